@@ -1,0 +1,10 @@
+# Each bench/*_bench.cpp is its own program; bench/run.sh runs them and prints ratios.
+file(GLOB KORVESTA_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*_bench.cpp)
+foreach(source ${KORVESTA_BENCH_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  string(REPLACE "_" "-" exe "korvesta-${name}")
+  add_executable(${exe} ${source})
+  korvesta_project_target(${exe})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(${exe} PRIVATE korvesta_core)
+endforeach()

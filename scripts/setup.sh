@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian 12 machine, then configures and builds build/.
+# Usage: scripts/setup.sh [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential g++ cmake ninja-build pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libyaml-dev libre2-dev libicu-dev
+  libbrotli-dev zlib1g-dev libssl-dev libglib2.0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 curl jq
+)
+
+missing=()
+for package in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Interface packages come from the lock file only.
+if [ -f ui/package-lock.json ]; then
+  stamp=ui/node_modules/.korvesta-lock
+  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+    (cd ui && npm ci --no-audit --no-fund)
+    cp ui/package-lock.json "$stamp"
+  fi
+fi
+
+[ "${1:-}" = "--no-build" ] && exit 0
+cmake --preset default >/dev/null
+cmake --build --preset default
