@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvesta::ipc {
+
+enum class OutboundKind { Resolve, Reject, Event, Channel };
+
+// One message for the interface. `json` is always complete JSON text: the result, the
+// rejection value (a JSON string or a SerializedError object), the event payload or the
+// channel message.
+struct OutboundMessage {
+  OutboundKind kind;
+  std::uint64_t id = 0;  // call id for Resolve/Reject, channel id for Channel
+  std::string event;     // event name for Event
+  std::string json;
+};
+
+// The one ordered road from the core to the interface. Replies, events and channel
+// messages share it, so a channel's messages always arrive before the reply of the call
+// that opened it. Producers are any thread; the consumer is the shell's main loop or the
+// driver's writer.
+class OutboundQueue {
+ public:
+  void push(OutboundMessage message);
+
+  // Takes everything queued so far, in order.
+  std::vector<OutboundMessage> drain();
+
+  // Blocks until something is queued or `stop_waiting` was called; then drains.
+  std::vector<OutboundMessage> wait_and_drain();
+  void stop_waiting();
+
+  // Called after a push that found the queue empty, so the consumer is woken once per batch.
+  void set_wake(std::function<void()> wake);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<OutboundMessage> messages_;
+  std::function<void()> wake_;
+  bool stopped_ = false;
+};
+
+}  // namespace korvesta::ipc
