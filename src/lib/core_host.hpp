@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+#include "lib/outbound_queue.hpp"
+#include "lib/runtime.hpp"
+
+namespace korvesta {
+
+// The core as the window and the headless driver host it: the runtime, the outbound
+// queue, the application state and the dispatcher, with one shutdown path.
+class CoreHost {
+ public:
+  CoreHost();
+  ~CoreHost();
+  CoreHost(const CoreHost&) = delete;
+  CoreHost& operator=(const CoreHost&) = delete;
+
+  // Builds AppState from the per-app data folder; calls before this are refused as "not yet managed".
+  void build_state(std::optional<std::filesystem::path> data_dir);
+
+  // Answers through the outbound queue, always exactly once, including "Command {name} not found".
+  void invoke(std::string_view command, nlohmann::json args, std::uint64_t call_id);
+
+  std::shared_ptr<ipc::OutboundQueue> queue() const { return queue_; }
+  std::shared_ptr<AppState> state() const { return context_.state; }
+
+  // Stops every service once, then the runtime within a bound. Safe to call more than once.
+  void shutdown();
+
+ private:
+  std::shared_ptr<ipc::OutboundQueue> queue_;
+  Runtime runtime_;
+  ipc::CommandContext context_;
+  std::atomic<bool> shut_down_{false};
+};
+
+}  // namespace korvesta

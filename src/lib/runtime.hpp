@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+namespace korvesta {
+
+// The multi-thread async runtime that long-running commands, sessions and servers run on.
+class Runtime {
+ public:
+  explicit Runtime(std::size_t threads = default_threads());
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  boost::asio::any_io_executor executor() { return context_.get_executor(); }
+  boost::asio::io_context& context() { return context_; }
+
+  // Stops the loop and joins the threads. Threads still busy after `bound` are detached,
+  // so exit is never held up by a task that does not end.
+  void shutdown(std::chrono::milliseconds bound);
+
+  static std::size_t default_threads();
+
+ private:
+  boost::asio::io_context context_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  std::vector<std::thread> threads_;
+  bool stopped_ = false;
+};
+
+}  // namespace korvesta
