@@ -65,9 +65,15 @@ void large_reply(ShellContext& shell, PageCall& call) {
   ipc::Reply(shell.host->queue(), call.id).resolve(std::move(json));
 }
 
+// Answers with the JSON text given as `json`, as written: the page must see its key order.
 void echo(ShellContext& shell, PageCall& call) {
-  const auto value = call.args.is_object() && call.args.contains("value") ? call.args["value"] : nlohmann::json();
-  ipc::Reply(shell.host->queue(), call.id).resolve(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  ipc::Reply reply(shell.host->queue(), call.id);
+  const auto text = call.args.is_object() ? call.args.find("json") : call.args.end();
+  if (text == call.args.end() || !text->is_string() || !nlohmann::json::accept(text->get<std::string>())) {
+    reply.reject_text("test:echo needs json: JSON text");
+    return;
+  }
+  reply.resolve(text->get<std::string>());
 }
 
 void window_state(ShellContext& shell, PageCall& call) {
