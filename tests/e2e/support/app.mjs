@@ -1,6 +1,6 @@
 // Starts WebKitWebDriver and the real program under it, each test in its own temporary HOME.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -81,8 +81,48 @@ export async function launch({ env, binary = appBinary, args = [] } = {}) {
     try { await driver.quit(); } catch { /* the program may already be gone */ }
     driverProcess.kill("SIGTERM");
   };
-  return { driver, env: setup.env, home: setup.env.HOME, stop };
+  return { driver, env: setup.env, home: setup.env.HOME, stop, appPid: () => childPid(driverProcess.pid) };
 }
+
+// The program that WebKitWebDriver started (its one child running our binary).
+function childPid(parent) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === parent) return Number(entry);
+    } catch { /* the process ended meanwhile */ }
+  }
+  return undefined;
+}
+
+export async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+export const isRunning = (pid) => {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return !/^\S+ \(.*\) Z/.test(stat);
+  } catch {
+    return false;
+  }
+};
+
+export const readLines = (file) => {
+  try {
+    return readFileSync(file, "utf8").split("\n").filter((line) => line !== "");
+  } catch {
+    return [];
+  }
+};
 
 // Calls a command from the page; gives {ok} or {error} as the page saw it.
 export function invoke(driver, cmd, args = {}) {
