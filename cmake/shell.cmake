@@ -80,3 +80,10 @@ if(KORVESTA_BUILD_TESTS AND KORVESTA_SHELL_TEST_SOURCES)
   target_link_libraries(korvesta_shell_tests PRIVATE korvesta_shell GTest::gtest GTest::gtest_main)
   gtest_discover_tests(korvesta_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()
+
+# The floor that the shell benchmark (bench/shell/run.sh) measures the program against.
+if(KORVESTA_BUILD_BENCH)
+  add_executable(korvesta-shell-floor ${PROJECT_SOURCE_DIR}/bench/shell/floor_window.cpp)
+  korvesta_project_target(korvesta-shell-floor)
+  target_link_libraries(korvesta-shell-floor PRIVATE PkgConfig::WEBKIT nlohmann_json::nlohmann_json)
+endif()

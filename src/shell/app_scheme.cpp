@@ -9,8 +9,6 @@
 namespace korvesta::shell {
 namespace {
 
-constexpr std::string_view kLargeValuePath = "/__korvesta/reply/";
-
 void free_string(gpointer data) { delete static_cast<std::string*>(data); }
 
 void respond(WebKitURISchemeRequest* request, ShellContext& shell, int status, std::string media_type,
@@ -38,12 +36,6 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string path = webkit_uri_scheme_request_get_path(request);
   if (!is_app_uri(uri)) {
     respond(request, shell, 404, "text/plain; charset=utf-8", "not found");
-    return;
-  }
-  if (path.starts_with(kLargeValuePath)) {
-    auto value = shell.large_values.take(std::string_view(path).substr(kLargeValuePath.size()));
-    if (value) respond(request, shell, 200, "application/json; charset=utf-8", std::move(*value));
-    else respond(request, shell, 404, "text/plain; charset=utf-8", "not found");
     return;
   }
   auto asset = load_asset(path);

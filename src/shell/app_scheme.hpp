@@ -6,7 +6,7 @@
 
 namespace korvesta::shell {
 
-// Serves korvesta://localhost/…: the embedded interface files and the one-time large values.
+// Serves korvesta://localhost/…: the embedded interface files.
 void register_app_scheme(WebKitWebContext* context, ShellContext& shell);
 
 }  // namespace korvesta::shell

@@ -30,7 +30,7 @@ gboolean drain_outbound(gpointer data) {
   auto& shell = *static_cast<ShellContext*>(data);
   auto batch = shell.host->queue()->drain();
   if (batch.empty() || shell.view == nullptr) return G_SOURCE_REMOVE;
-  const std::string script = render_delivery(batch, shell.large_values);
+  const std::string script = render_delivery(batch);
   webkit_web_view_evaluate_javascript(shell.view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;

@@ -1,7 +1,5 @@
 #include "shell/bridge_protocol.hpp"
 
-#include <random>
-
 namespace korvesta::shell {
 namespace {
 
@@ -23,17 +21,6 @@ bool nesting_within(std::string_view text, std::size_t limit) {
     }
   }
   return true;
-}
-
-std::string new_token() {
-  static thread_local std::random_device device;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    auto bits = device();
-    for (int j = 0; j < 8; ++j, bits >>= 4) token += kHex[bits & 0xf];
-  }
-  return token;
 }
 
 int kind_code(ipc::OutboundKind kind) {
@@ -62,40 +49,22 @@ std::optional<PageCall> parse_page_call(std::string_view text) {
                   args == message.end() ? nlohmann::json::object() : std::move(*args)};
 }
 
-std::string LargeValueStore::put(std::string json) {
-  std::lock_guard lock(mutex_);
-  auto token = new_token();
-  values_.emplace(token, std::move(json));
-  return token;
-}
-
-std::optional<std::string> LargeValueStore::take(std::string_view token) {
-  std::lock_guard lock(mutex_);
-  const auto found = values_.find(token);
-  if (found == values_.end()) return std::nullopt;
-  auto value = std::move(found->second);
-  values_.erase(found);
-  return value;
-}
-
-std::string render_delivery(std::vector<ipc::OutboundMessage>& batch, LargeValueStore& large_values) {
+std::string render_delivery(const std::vector<ipc::OutboundMessage>& batch) {
   std::size_t reserve = 64;
   for (const auto& message : batch) reserve += message.json.size() + message.event.size() + 32;
   std::string script;
   script.reserve(reserve);
   script += "window.__korvestaDeliver([";
   bool first = true;
-  for (auto& message : batch) {
+  for (const auto& message : batch) {
     if (!first) script += ',';
     first = false;
-    const auto kind = std::to_string(kind_code(message.kind));
-    const auto id = std::to_string(message.id);
-    if (message.json.size() > kLargeValueBytes) {
-      script += "[4," + id + ",\"" + large_values.put(std::move(message.json)) + "\"," + kind;
-    } else {
-      script += "[" + kind + "," + id + ",";
-      script += message.json.empty() ? "null" : message.json;
-    }
+    script += '[';
+    script += std::to_string(kind_code(message.kind));
+    script += ',';
+    script += std::to_string(message.id);
+    script += ',';
+    script += message.json.empty() ? "null" : message.json;
     if (message.kind == ipc::OutboundKind::Event) {
       script += ',';
       script += nlohmann::json(message.event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

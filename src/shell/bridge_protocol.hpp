@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +15,6 @@ namespace korvesta::shell {
 
 // Deepest nesting of arrays and objects accepted in a message from the page.
 inline constexpr std::size_t kMaxPageJsonDepth = 256;
-// Values larger than this are fetched by the page once, by token, instead of being evaluated.
-inline constexpr std::size_t kLargeValueBytes = 1 << 20;
 
 // One call from the page: {"id":N,"cmd":"name","args":{…}}.
 struct PageCall {
@@ -30,18 +26,9 @@ struct PageCall {
 // None for text that is not such a call (it cannot be answered and is dropped).
 std::optional<PageCall> parse_page_call(std::string_view text);
 
-// Large values waiting for the page to fetch them; each token works once.
-class LargeValueStore {
- public:
-  std::string put(std::string json);
-  std::optional<std::string> take(std::string_view token);
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::string, std::less<>> values_;
-};
-
-// The script that hands one batch to the page's bridge, in order.
-std::string render_delivery(std::vector<ipc::OutboundMessage>& batch, LargeValueStore& large_values);
+// The script that hands one batch to the page's bridge, in order. JSON text is embedded as
+// written (JSC parses it as a literal, keys in their order); measured faster than having the
+// page fetch large values separately, also at 20 MiB.
+std::string render_delivery(const std::vector<ipc::OutboundMessage>& batch);
 
 }  // namespace korvesta::shell

@@ -4,7 +4,7 @@ namespace korvesta::shell {
 
 std::string_view bridge_script() {
   // Core → page messages arrive as batches of [kind, id, value, name]: kind 0 resolve, 1 reject,
-  // 2 event, 3 channel message, 4 a large value to fetch once by token: [4, id, token, kind, name].
+  // 2 event (name is the event's), 3 channel message.
   static constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.top !== window || window.__KORVESTA__) return;
@@ -50,33 +50,8 @@ std::string_view bridge_script() {
     }
   };
 
-  // Delivery keeps the core's order, also across a value that must be fetched first.
-  let backlog = [];
-  let next = 0;
-  let fetching = false;
-  const pump = () => {
-    while (next < backlog.length) {
-      const item = backlog[next];
-      if (item[0] === 4) {
-        fetching = true;
-        fetch("korvesta://localhost/__korvesta/reply/" + item[2], { cache: "no-store" })
-          .then((response) => response.text())
-          .then((text) => apply(item[3], item[1], JSON.parse(text), item[4]),
-                (error) => apply(1, item[1], String(error)))
-          .finally(() => { next++; fetching = false; pump(); });
-        return;
-      }
-      next++;
-      apply(item[0], item[1], item[2], item[3]);
-    }
-    backlog = [];
-    next = 0;
-  };
   Object.defineProperty(window, "__korvestaDeliver", {
-    value: (batch) => {
-      if (backlog.length === 0) backlog = batch; else for (const item of batch) backlog.push(item);
-      if (!fetching) pump();
-    },
+    value: (batch) => { for (const item of batch) apply(item[0], item[1], item[2], item[3]); },
   });
 
   const bridge = {

@@ -94,6 +94,7 @@ void configure_settings(WebKitWebView* view) {
 #else
   webkit_settings_set_enable_developer_extras(settings, FALSE);
 #endif
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);

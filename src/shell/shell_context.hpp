@@ -20,7 +20,6 @@ struct ShellContext {
   std::vector<std::string> argv;      // for restart in place
   std::unique_ptr<CoreHost> host;     // built on the first activation, before the page loads
   std::unique_ptr<Log> log;
-  LargeValueStore large_values;
   std::string content_policy;
   GtkWindow* window = nullptr;        // window "main"
   WebKitWebView* view = nullptr;

@@ -39,27 +39,9 @@ TEST(DeliveryTest, RendersTheBatchInOrderWithJsonTextAsWritten) {
       {OutboundKind::Resolve, 3, {}, "null"},
       {OutboundKind::Reject, 4, {}, R"("Command x not found")"},
   };
-  LargeValueStore store;
-  EXPECT_EQ(render_delivery(batch, store),
+  EXPECT_EQ(render_delivery(batch),
             R"(window.__korvestaDeliver([[3,9,{"z":1,"a":2}],[2,0,{"ruleId":"r","hitCount":1},"korvesta://mock-hit"],)"
             R"([0,3,null],[1,4,"Command x not found"]]);)");
-}
-
-TEST(DeliveryTest, LargeValuesAreFetchedOnceByToken) {
-  const std::string big = "\"" + std::string(kLargeValueBytes, 'x') + "\"";
-  std::vector<OutboundMessage> batch{{OutboundKind::Resolve, 5, {}, big},
-                                     {OutboundKind::Event, 0, "korvesta://proxy-entry", big}};
-  LargeValueStore store;
-  const auto script = render_delivery(batch, store);
-  ASSERT_LT(script.size(), 300u);
-  const auto first = script.find("[4,5,\"");
-  ASSERT_NE(first, std::string::npos) << script;
-  const auto token = script.substr(first + 6, 32);
-  EXPECT_NE(script.find("\",0]"), std::string::npos);
-  EXPECT_NE(script.find(",2,\"korvesta://proxy-entry\"]"), std::string::npos) << script;
-  EXPECT_EQ(store.take(token), big);
-  EXPECT_FALSE(store.take(token));
-  EXPECT_FALSE(store.take("unknown"));
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ async function waitForPort(port, deadline) {
   throw new Error(`WebKitWebDriver did not listen on 127.0.0.1:${port}`);
 }
 
+const BRIDGE_READY = "return document.readyState === 'complete' && !!window.__KORVESTA__";
+
 // Launches the program with --automation through WebDriver; resolves once the bridge is on the page.
-export async function launch({ env, binary = appBinary, args = [] } = {}) {
+export async function launch({ env, binary = appBinary, args = [], ready = BRIDGE_READY, browserName = "Korvesta" } = {}) {
   const setup = env ? { env } : tempHome();
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -69,19 +71,38 @@ export async function launch({ env, binary = appBinary, args = [] } = {}) {
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)
     .withCapabilities({
-      browserName: "Korvesta",
+      browserName,
       "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
     })
     .build();
-  await driver.wait(
-    () => driver.executeScript("return document.readyState === 'complete' && !!window.__KORVESTA__"),
-    PAGE_READY_MS,
-  );
+  await driver.wait(() => driver.executeScript(ready), PAGE_READY_MS);
   const stop = async () => {
     try { await driver.quit(); } catch { /* the program may already be gone */ }
     driverProcess.kill("SIGTERM");
   };
   return { driver, env: setup.env, home: setup.env.HOME, stop, appPid: () => childPid(driverProcess.pid) };
+}
+
+// The process and all its descendants (WebKit's web and network processes).
+export function processTree(root) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch { /* ended meanwhile */ }
+  }
+  const tree = [];
+  const pending = [root];
+  while (pending.length > 0) {
+    const pid = pending.pop();
+    tree.push(pid);
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return tree;
 }
 
 // The program that WebKitWebDriver started (its one child running our binary).
