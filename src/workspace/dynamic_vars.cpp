@@ -44,7 +44,9 @@ std::string iso_timestamp(Clock::time_point now) {
   return buffer.data();
 }
 
-std::string random_int() { return std::to_string(random_u32() % kRandomIntSpan + kRandomIntBase); }
+std::string random_int() {
+  return std::to_string(random_u32() % kRandomIntSpan + kRandomIntBase);
+}
 
 // The first 8 bytes of a fresh UUID as hexadecimal digits.
 std::string random_hex() {

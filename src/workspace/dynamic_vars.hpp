@@ -15,6 +15,7 @@ inline constexpr std::string_view kRandomEmailDomain = "korvesta.test";
 std::optional<std::string> resolve_dynamic_var(std::string_view name);
 
 // The same, reading the clock as `now` (the time-based variables).
-std::optional<std::string> resolve_dynamic_var(std::string_view name, std::chrono::system_clock::time_point now);
+std::optional<std::string> resolve_dynamic_var(std::string_view name,
+                                               std::chrono::system_clock::time_point now);
 
 }  // namespace korvesta::workspace

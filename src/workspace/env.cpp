@@ -63,7 +63,8 @@ std::string interpolate_text(std::string_view text, const std::vector<EnvVariabl
   return interpolate_with_lookup(text, build_lookup(variables));
 }
 
-HttpRequestSpec interpolate_request(const HttpRequestSpec& request, const std::vector<EnvVariable>& variables) {
+HttpRequestSpec interpolate_request(const HttpRequestSpec& request,
+                                    const std::vector<EnvVariable>& variables) {
   HttpRequestSpec out = request;
   const auto text = [&](std::string& field) { field = interpolate_text(field, variables); };
   const auto rows = [&](std::vector<KeyValueItem>& items) {

@@ -17,7 +17,8 @@ std::string interpolate_text(std::string_view text, const std::vector<EnvVariabl
 // A copy of the request with url, every params/headers row (enabled or not), the auth texts
 // and the body texts interpolated; id, name, method, assertions, extractors, timeout and
 // redirect flag copied unchanged.
-HttpRequestSpec interpolate_request(const HttpRequestSpec& request, const std::vector<EnvVariable>& variables);
+HttpRequestSpec interpolate_request(const HttpRequestSpec& request,
+                                    const std::vector<EnvVariable>& variables);
 
 // True when url, an enabled params/headers row, an auth text or a body text (enabled form
 // rows only) holds a reference to a "$" name.

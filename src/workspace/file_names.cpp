@@ -18,14 +18,18 @@ constexpr std::size_t kFallbackStemDigits = 8;
 constexpr std::string_view kDefaultSuffix = ".yaml";
 constexpr std::array<std::string_view, 2> kSuffixes = {".yaml", ".yml"};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool is_ascii_alnum(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // C0 controls, DEL and C1 controls: nothing a file name should carry.
 bool has_control_character(std::string_view text) {
@@ -39,7 +43,8 @@ bool has_control_character(std::string_view text) {
 // Length of the collection suffix the name ends with, or 0.
 std::size_t collection_suffix_length(std::string_view name) {
   for (const std::string_view suffix : kSuffixes) {
-    if (name.size() >= suffix.size() && equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix)) {
+    if (name.size() >= suffix.size() &&
+        equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix)) {
       return suffix.size();
     }
   }

@@ -27,7 +27,8 @@ void sort_by_lower_name(std::vector<Item>& items, NameOf name_of) {
   for (const auto& item : items) keys.push_back(unicode_lower(name_of(item)));
   std::vector<std::size_t> order(items.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   std::vector<Item> sorted;
   sorted.reserve(items.size());
   for (const std::size_t index : order) sorted.push_back(std::move(items[index]));

@@ -25,8 +25,12 @@ std::string format_uuid(const UuidBytes& bytes) {
   return text;
 }
 
-std::string new_uuid_v4() { return format_uuid(random_uuid_bytes()); }
+std::string new_uuid_v4() {
+  return format_uuid(random_uuid_bytes());
+}
 
-std::uint32_t random_u32() { return arc4random(); }
+std::uint32_t random_u32() {
+  return arc4random();
+}
 
 }  // namespace korvesta::workspace

@@ -22,13 +22,17 @@ CollectionFile default_collection() {
   create.body = BodyJson{"{\n  \"name\": \"trevalis-probe\",\n  \"active\": true\n}"};
   create.assertions = {{"a3", AssertionKind::DurationLt, "", "1000", true}};
 
-  return {"starter-api", "Starter API", "starter-api.yaml",
-          "Git-friendly YAML collection for quick Korvesta verification.", {health, create}};
+  return {"starter-api",
+          "Starter API",
+          "starter-api.yaml",
+          "Git-friendly YAML collection for quick Korvesta verification.",
+          {health, create}};
 }
 
 EnvironmentsFile default_environments() {
   const auto profile = [](const char* id, const char* name, const char* base_url, const char* token) {
-    return EnvironmentProfile{id, name, {{"baseUrl", base_url, false, true}, {"apiToken", token, true, true}}};
+    return EnvironmentProfile{
+        id, name, {{"baseUrl", base_url, false, true}, {"apiToken", token, true, true}}};
   };
   return {"dev",
           {profile("dev", "Dev", "http://127.0.0.1:9099", "kq-lab-sample-key"),

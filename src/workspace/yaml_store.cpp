@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using workspace::kCollectionsDir;
 
-KorvestaError io_error(const std::error_code& error) { return KorvestaError::io_errno(error.value()); }
+KorvestaError io_error(const std::error_code& error) {
+  return KorvestaError::io_errno(error.value());
+}
 
 // Whether stat() can read the path's metadata, symbolic links followed.
 bool has_metadata(const fs::path& path) {
@@ -92,7 +94,8 @@ std::vector<CollectionFile> list_collections(const fs::path& root) {
     collections.push_back(std::move(collection));
     return true;
   });
-  workspace::sort_by_lower_name(collections, [](const CollectionFile& c) -> const std::string& { return c.name; });
+  workspace::sort_by_lower_name(collections,
+                                [](const CollectionFile& c) -> const std::string& { return c.name; });
   return collections;
 }
 

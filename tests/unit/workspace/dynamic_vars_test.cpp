@@ -10,7 +10,9 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-Clock::time_point at_ms(long long ms) { return Clock::time_point{std::chrono::milliseconds(ms)}; }
+Clock::time_point at_ms(long long ms) {
+  return Clock::time_point{std::chrono::milliseconds(ms)};
+}
 
 TEST(DynamicVars, FreshValuesHaveTheirForms) {
   struct Case {

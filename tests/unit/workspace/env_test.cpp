@@ -34,7 +34,7 @@ TEST(InterpolateText, ReplacesReferencesByTheRules) {
       {"a {{id}} {{id", base, "a 42 {{id"},  // unclosed: the rest stays
       {"{{id}}}}", base, "42}}"},
       {"{{}}", base, "{{}}"},
-      {"{{{{id}}}}", base, "{{{{id}}}}"},  // no nesting: the raw name is "{{id"
+      {"{{{{id}}}}", base, "{{{{id}}}}"},                      // no nesting: the raw name is "{{id"
       {"{{a}}", {var("a", "{{b}}"), var("b", "B")}, "{{b}}"},  // values are not scanned again
       {"{{v}}", {var("v", "  spaced  ")}, "  spaced  "},       // values are used as stored
       {"{{$custom}}", {var("$custom", "applies")}, "applies"},
@@ -130,18 +130,58 @@ TEST(RequestHasDynamicVars, LooksAtEnabledRowsAndEveryText) {
       {"plain request", [](HttpRequestSpec&) {}, false},
       {"url", [](HttpRequestSpec& r) { r.url = "http://h/{{$uuid}}"; }, true},
       {"unclosed in url", [](HttpRequestSpec& r) { r.url = "http://h/{{$uuid"; }, false},
-      {"enabled param value", [](HttpRequestSpec& r) { r.params = {{"k", "{{$randomInt}}", true}}; }, true},
-      {"enabled header key", [](HttpRequestSpec& r) { r.headers = {{"{{$x}}", "v", true}}; }, true},
-      {"disabled header", [](HttpRequestSpec& r) { r.headers = {{"X-Id", "{{$uuid}}", false}}; }, false},
+      {"enabled param value",
+       [](HttpRequestSpec& r) {
+         r.params = {{"k", "{{$randomInt}}", true}};
+       },
+       true},
+      {"enabled header key",
+       [](HttpRequestSpec& r) {
+         r.headers = {{"{{$x}}", "v", true}};
+       },
+       true},
+      {"disabled header",
+       [](HttpRequestSpec& r) {
+         r.headers = {{"X-Id", "{{$uuid}}", false}};
+       },
+       false},
       {"bearer token", [](HttpRequestSpec& r) { r.auth = AuthBearer{"{{$uuid}}"}; }, true},
-      {"basic password", [](HttpRequestSpec& r) { r.auth = AuthBasic{"u", "{{$uuid}}"}; }, true},
-      {"api key value", [](HttpRequestSpec& r) { r.auth = AuthApiKey{"k", "{{$uuid}}", "query"}; }, true},
-      {"api key location", [](HttpRequestSpec& r) { r.auth = AuthApiKey{"k", "v", "{{$uuid}}"}; }, false},
+      {"basic password",
+       [](HttpRequestSpec& r) {
+         r.auth = AuthBasic{"u", "{{$uuid}}"};
+       },
+       true},
+      {"api key value",
+       [](HttpRequestSpec& r) {
+         r.auth = AuthApiKey{"k", "{{$uuid}}", "query"};
+       },
+       true},
+      {"api key location",
+       [](HttpRequestSpec& r) {
+         r.auth = AuthApiKey{"k", "v", "{{$uuid}}"};
+       },
+       false},
       {"json body", [](HttpRequestSpec& r) { r.body = BodyJson{"{\"t\":{{$timestamp}}}"}; }, true},
-      {"raw content type", [](HttpRequestSpec& r) { r.body = BodyRaw{"x", "text/{{$x}}"}; }, true},
-      {"enabled form row", [](HttpRequestSpec& r) { r.body = BodyForm{{{"f", "{{$uuid}}", true}}}; }, true},
-      {"disabled form row", [](HttpRequestSpec& r) { r.body = BodyForm{{{"f", "{{$uuid}}", false}}}; }, false},
-      {"graphql variables", [](HttpRequestSpec& r) { r.body = BodyGraphql{"q", "{\"a\":\"{{$uuid}}\"}"}; }, true},
+      {"raw content type",
+       [](HttpRequestSpec& r) {
+         r.body = BodyRaw{"x", "text/{{$x}}"};
+       },
+       true},
+      {"enabled form row",
+       [](HttpRequestSpec& r) {
+         r.body = BodyForm{{{"f", "{{$uuid}}", true}}};
+       },
+       true},
+      {"disabled form row",
+       [](HttpRequestSpec& r) {
+         r.body = BodyForm{{{"f", "{{$uuid}}", false}}};
+       },
+       false},
+      {"graphql variables",
+       [](HttpRequestSpec& r) {
+         r.body = BodyGraphql{"q", "{\"a\":\"{{$uuid}}\"}"};
+       },
+       true},
       {"name is not looked at", [](HttpRequestSpec& r) { r.name = "{{$uuid}}"; }, false},
       {"environment variable only", [](HttpRequestSpec& r) { r.url = "{{baseUrl}}/x"; }, false},
   };

@@ -45,9 +45,9 @@ TEST(CollectionExtension, YamlOrYmlInAnyAsciiCase) {
     bool counts;
   };
   const Case cases[] = {
-      {"a.yaml", true},      {"b.YML", true},      {"c.Yaml", true},      {"..yaml", true},
-      {"x.tar.yml", true},   {".yaml", false},     {"c.txt", false},      {"yaml", false},
-      {"d.yaml.tmp", false}, {"e.yaml ", false},   {"f.", false},         {"g.yamll", false},
+      {"a.yaml", true},      {"b.YML", true},    {"c.Yaml", true}, {"..yaml", true},
+      {"x.tar.yml", true},   {".yaml", false},   {"c.txt", false}, {"yaml", false},
+      {"d.yaml.tmp", false}, {"e.yaml ", false}, {"f.", false},    {"g.yamll", false},
   };
   for (const auto& c : cases) EXPECT_EQ(has_collection_extension(c.file_name), c.counts) << c.file_name;
 }
@@ -75,8 +75,8 @@ TEST(ResolveCollectionPath, AcceptedNames) {
 
 TEST(ResolveCollectionPath, RefusedNames) {
   const std::string refused[] = {
-      "my..file", "../x", "a/b", "a\\b", "", std::string("nul\0byte", 8), "line\nbreak", "tab\t",
-      "del\x7f", "c1\u0085", ".yaml", ".YML", ".yml",
+      "my..file", "../x",     "a/b",   "a\\b", "",     std::string("nul\0byte", 8), "line\nbreak", "tab\t",
+      "del\x7f",  "c1\u0085", ".yaml", ".YML", ".yml",
   };
   for (const auto& name : refused) {
     try {

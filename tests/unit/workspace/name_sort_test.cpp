@@ -28,7 +28,8 @@ TEST(NameSort, SortsByLowerCasedNameAndKeepsTies) {
       // Full lower-casing: U+0130 becomes "i" and a combining dot, which sorts after "i~".
       {{{"\u0130", 0}, {"i~", 1}}, {"i~#1", "\u0130#0"}},
       {{{"\u00c9t\u00e9", 0}, {"\u00e9ta", 1}, {"Zed", 2}}, {"Zed#2", "\u00e9ta#1", "\u00c9t\u00e9#0"}},
-      {{{"\u03a3\u0391\u03a3", 0}, {"\u03c3\u03b1\u03c2", 1}}, {"\u03a3\u0391\u03a3#0", "\u03c3\u03b1\u03c2#1"}},  // final sigma
+      {{{"\u03a3\u0391\u03a3", 0}, {"\u03c3\u03b1\u03c2", 1}},
+       {"\u03a3\u0391\u03a3#0", "\u03c3\u03b1\u03c2#1"}},  // final sigma
       {{}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(sorted(c.items), c.expected);

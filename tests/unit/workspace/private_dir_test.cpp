@@ -13,13 +13,20 @@ namespace {
 
 using testing::TempFolder;
 
+// The refusal of both entry points, which must agree.
 std::string refusal(const std::filesystem::path& dir) {
-  try {
-    ensure_private_dir(dir);
-  } catch (const KorvestaError& error) {
-    return std::string(error.code()) + " " + error.text();
+  std::string texts[2];
+  void (*calls[2])(const std::filesystem::path&) = {ensure_private_dir, check_private_dir};
+  for (int i = 0; i < 2; ++i) {
+    try {
+      calls[i](dir);
+      texts[i] = "accepted";
+    } catch (const KorvestaError& error) {
+      texts[i] = std::string(error.code()) + " " + error.text();
+    }
   }
-  return "accepted";
+  EXPECT_EQ(texts[0], texts[1]);
+  return texts[0];
 }
 
 TEST(PrivateDir, CreatesAMissingFolderForThisUserOnly) {
@@ -30,7 +37,9 @@ TEST(PrivateDir, CreatesAMissingFolderForThisUserOnly) {
   ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ensure_private_dir(dir);  // an existing own folder is accepted as it is
+  ensure_private_dir(dir);                     // an existing own folder is accepted as it is
+  check_private_dir(temp.path() / "missing");  // checking creates nothing
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
 }
 
 TEST(PrivateDir, RefusesLinksFilesAndOtherUsersFolders) {
@@ -50,7 +59,8 @@ TEST(PrivateDir, RefusesLinksFilesAndOtherUsersFolders) {
   if (::chown(foreign.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) {
     GTEST_SKIP() << "cannot give a folder to another user here";
   }
-  EXPECT_EQ(refusal(foreign), "WORKSPACE_ERROR temporary workspace folder is owned by another user: " + foreign.string());
+  EXPECT_EQ(refusal(foreign),
+            "WORKSPACE_ERROR temporary workspace folder is owned by another user: " + foreign.string());
 }
 
 }  // namespace
