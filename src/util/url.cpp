@@ -31,9 +31,15 @@ const SchemePort* find_special(std::string_view scheme) {
   return nullptr;
 }
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char ascii_lower(int c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c); }
+bool is_alpha(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+char ascii_lower(int c) {
+  return static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+}
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -43,7 +49,9 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return true;
 }
 
-bool is_single_dot(std::string_view segment) { return segment == "." || equals_ignoring_case(segment, "%2e"); }
+bool is_single_dot(std::string_view segment) {
+  return segment == "." || equals_ignoring_case(segment, "%2e");
+}
 
 bool is_double_dot(std::string_view segment) {
   return segment == ".." || equals_ignoring_case(segment, ".%2e") || equals_ignoring_case(segment, "%2e.") ||
@@ -51,7 +59,8 @@ bool is_double_dot(std::string_view segment) {
 }
 
 bool is_windows_drive_letter(std::string_view text) {
-  return text.size() == 2 && is_alpha(static_cast<unsigned char>(text[0])) && (text[1] == ':' || text[1] == '|');
+  return text.size() == 2 && is_alpha(static_cast<unsigned char>(text[0])) &&
+         (text[1] == ':' || text[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view text) {
@@ -146,7 +155,8 @@ class UrlParser {
   static constexpr int kEof = -1;
 
   int at(std::ptrdiff_t i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < input_.size() ? static_cast<unsigned char>(input_[i]) : kEof;
+    return i >= 0 && static_cast<std::size_t>(i) < input_.size() ? static_cast<unsigned char>(input_[i])
+                                                                 : kEof;
   }
   std::string_view rest(std::ptrdiff_t from) const { return std::string_view(input_).substr(from); }
 
@@ -174,8 +184,18 @@ UrlError UrlParser::run(Url& url) {
   bool inside_brackets = false;
   const auto n = static_cast<std::ptrdiff_t>(input_.size());
 
-  auto ends_authority = [&](int c) { return c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\'); };
+  auto ends_authority = [&](int c) {
+    return c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\');
+  };
   auto is_slash = [&](int c) { return c == '/' || (special && c == '\\'); };
+  auto enter_query = [&] {
+    url.query_.emplace();
+    state = State::Query;
+  };
+  auto enter_fragment = [&] {
+    url.fragment_.emplace();
+    state = State::Fragment;
+  };
 
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = at(p);
@@ -227,8 +247,7 @@ UrlError UrlParser::run(Url& url) {
           copy_path(url);
           url.opaque_path_ = true;
           url.query_ = base_->query_;
-          url.fragment_.emplace();
-          state = State::Fragment;
+          enter_fragment();
         } else {
           state = base_->scheme_ == "file" ? State::File : State::Relative;
           --p;
@@ -264,11 +283,9 @@ UrlError UrlParser::run(Url& url) {
           copy_path(url);
           url.query_ = base_->query_;
           if (c == '?') {
-            url.query_.emplace();
-            state = State::Query;
+            enter_query();
           } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::Fragment;
+            enter_fragment();
           } else if (c != kEof) {
             url.query_.reset();
             url.shorten_path();
@@ -387,11 +404,9 @@ UrlError UrlParser::run(Url& url) {
           copy_path(url);
           url.query_ = base_->query_;
           if (c == '?') {
-            url.query_.emplace();
-            state = State::Query;
+            enter_query();
           } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::Fragment;
+            enter_fragment();
           } else if (c != kEof) {
             url.query_.reset();
             if (!starts_with_windows_drive_letter(rest(p))) {
@@ -452,11 +467,9 @@ UrlError UrlParser::run(Url& url) {
           state = State::Path;
           if (c != '/' && c != '\\') --p;
         } else if (c == '?') {
-          url.query_.emplace();
-          state = State::Query;
+          enter_query();
         } else if (c == '#') {
-          url.fragment_.emplace();
-          state = State::Fragment;
+          enter_fragment();
         } else if (c != kEof) {
           state = State::Path;
           if (c != '/') --p;
@@ -472,16 +485,15 @@ UrlError UrlParser::run(Url& url) {
           } else if (is_single_dot(buffer)) {
             if (!slash) url.append_segment("");
           } else {
-            if (url.scheme_ == "file" && url.segment_count_ == 0 && is_windows_drive_letter(buffer)) buffer[1] = ':';
+            if (url.scheme_ == "file" && url.segment_count_ == 0 && is_windows_drive_letter(buffer))
+              buffer[1] = ':';
             url.append_segment(buffer);
           }
           buffer.clear();
           if (c == '?') {
-            url.query_.emplace();
-            state = State::Query;
+            enter_query();
           } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::Fragment;
+            enter_fragment();
           }
         } else {
           url_percent::append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
@@ -490,11 +502,9 @@ UrlError UrlParser::run(Url& url) {
 
       case State::OpaquePath:
         if (c == '?') {
-          url.query_.emplace();
-          state = State::Query;
+          enter_query();
         } else if (c == '#') {
-          url.fragment_.emplace();
-          state = State::Fragment;
+          enter_fragment();
         } else if (c != kEof) {
           url_percent::append_encoded(url.path_, static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
@@ -502,8 +512,7 @@ UrlError UrlParser::run(Url& url) {
 
       case State::Query:
         if (c == '#') {
-          url.fragment_.emplace();
-          state = State::Fragment;
+          enter_fragment();
         } else if (c != kEof) {
           url_percent::append_encoded(*url.query_, static_cast<unsigned char>(c),
                                       special ? EncodeSet::SpecialQuery : EncodeSet::Query);
@@ -511,7 +520,8 @@ UrlError UrlParser::run(Url& url) {
         break;
 
       case State::Fragment:
-        if (c != kEof) url_percent::append_encoded(*url.fragment_, static_cast<unsigned char>(c), EncodeSet::Fragment);
+        if (c != kEof)
+          url_percent::append_encoded(*url.fragment_, static_cast<unsigned char>(c), EncodeSet::Fragment);
         break;
     }
     if (p >= n) break;
@@ -527,9 +537,13 @@ std::optional<Url> Url::parse(std::string_view input, const Url* base, UrlError*
   return url;
 }
 
-bool Url::is_special() const { return find_special(scheme_) != nullptr; }
+bool Url::is_special() const {
+  return find_special(scheme_) != nullptr;
+}
 
-std::optional<std::uint16_t> Url::port_or_default() const { return port_ ? port_ : default_port(scheme_); }
+std::optional<std::uint16_t> Url::port_or_default() const {
+  return port_ ? port_ : default_port(scheme_);
+}
 
 std::string Url::host_and_port() const {
   std::string out(hostname());
@@ -539,8 +553,8 @@ std::string Url::host_and_port() const {
 
 std::string Url::href() const {
   std::string out;
-  out.reserve(scheme_.size() + path_.size() + 16 + (host_ ? host_->size() : 0) + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0));
+  out.reserve(scheme_.size() + path_.size() + 16 + (host_ ? host_->size() : 0) +
+              (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0));
   out += scheme_;
   out.push_back(':');
   if (host_) {
@@ -574,9 +588,13 @@ std::string Url::href() const {
   return out;
 }
 
-std::string Url::search() const { return query_ && !query_->empty() ? "?" + *query_ : std::string(); }
+std::string Url::search() const {
+  return query_ && !query_->empty() ? "?" + *query_ : std::string();
+}
 
-std::string Url::hash() const { return fragment_ && !fragment_->empty() ? "#" + *fragment_ : std::string(); }
+std::string Url::hash() const {
+  return fragment_ && !fragment_->empty() ? "#" + *fragment_ : std::string();
+}
 
 std::string Url::origin() const {
   if (scheme_ == "blob") {

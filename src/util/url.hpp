@@ -32,7 +32,8 @@ class Url {
  public:
   // Parses `input`, relative to `base` when one is given. On failure returns nothing and
   // stores the reason in `error` when that is not null.
-  static std::optional<Url> parse(std::string_view input, const Url* base = nullptr, UrlError* error = nullptr);
+  static std::optional<Url> parse(std::string_view input, const Url* base = nullptr,
+                                  UrlError* error = nullptr);
 
   // The serialisation ("href").
   std::string href() const;

@@ -16,8 +16,8 @@ using Ipv6 = std::array<std::uint16_t, 8>;
 
 // UTS 46 as the URL Standard asks for it: CheckBidi, CheckJoiners, nontransitional,
 // no STD3 rules. CheckHyphens and VerifyDnsLength are off, so their errors are ignored.
-constexpr std::uint32_t kIdnaOptions = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                       UIDNA_NONTRANSITIONAL_TO_UNICODE;
+constexpr std::uint32_t kIdnaOptions = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                       UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
 constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                              UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                              UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
@@ -26,6 +26,7 @@ struct IdnaCloser {
   void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
 
+// ICU's UTS 46 instance is immutable, so one serves every thread.
 const UIDNA* uts46() {
   static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -37,8 +38,23 @@ const UIDNA* uts46() {
 
 bool is_forbidden_host_byte(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -49,11 +65,13 @@ bool is_forbidden_domain_byte(unsigned char c) {
   return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool starts_with_ace_prefix(std::string_view label) {
-  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
-         label[3] == '-';
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
 }
 
 // True when the domain needs no UTS 46 work beyond lower-casing: ASCII and no "xn--" label.
@@ -80,9 +98,9 @@ UrlError domain_to_ascii(std::string_view domain, std::string& out) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       UErrorCode status = U_ZERO_ERROR;
       UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-      std::int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()),
-                                                   out.data(), static_cast<std::int32_t>(out.size()), &info,
-                                                   &status);
+      std::int32_t length =
+          uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), out.data(),
+                                 static_cast<std::int32_t>(out.size()), &info, &status);
       if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
         out.assign(static_cast<std::size_t>(length), '\0');
         continue;
@@ -149,7 +167,8 @@ UrlError parse_ipv4(std::string_view host, std::string& out) {
   std::size_t start = 0;
   while (true) {
     std::size_t dot = host.find('.', start);
-    std::string_view part = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == numbers.size()) return UrlError::InvalidIpv4;
     std::optional<std::uint64_t> number = parse_ipv4_number(part);
     if (!number) return UrlError::InvalidIpv4;
@@ -178,7 +197,9 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::optional<Ipv6> parse_ipv6(std::string_view in) {
   Ipv6 address{};

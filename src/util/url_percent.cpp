@@ -6,7 +6,9 @@
 namespace korvesta::url_percent {
 namespace {
 
-constexpr std::uint8_t bit(EncodeSet set) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(set)); }
+constexpr std::uint8_t bit(EncodeSet set) {
+  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(set));
+}
 
 // Marks `byte` in `set` and in every set built on top of it.
 constexpr void mark(std::array<std::uint8_t, 256>& table, unsigned char byte, EncodeSet set) {
@@ -50,8 +52,10 @@ constexpr void mark_all(std::array<std::uint8_t, 256>& table, std::string_view b
 
 constexpr std::array<std::uint8_t, 256> build_table() {
   std::array<std::uint8_t, 256> table{};
-  for (unsigned byte = 0; byte < 0x20; ++byte) mark(table, static_cast<unsigned char>(byte), EncodeSet::C0Control);
-  for (unsigned byte = 0x7F; byte < 0x100; ++byte) mark(table, static_cast<unsigned char>(byte), EncodeSet::C0Control);
+  for (unsigned byte = 0; byte < 0x20; ++byte)
+    mark(table, static_cast<unsigned char>(byte), EncodeSet::C0Control);
+  for (unsigned byte = 0x7F; byte < 0x100; ++byte)
+    mark(table, static_cast<unsigned char>(byte), EncodeSet::C0Control);
   mark_all(table, " \"<>`", EncodeSet::Fragment);
   mark_all(table, " \"#<>", EncodeSet::Query);
   mark_all(table, "'", EncodeSet::SpecialQuery);
@@ -75,7 +79,9 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool in_set(unsigned char byte, EncodeSet set) { return (kSets[byte] & bit(set)) != 0; }
+bool in_set(unsigned char byte, EncodeSet set) {
+  return (kSets[byte] & bit(set)) != 0;
+}
 
 void append_escaped(std::string& out, unsigned char byte) {
   out.push_back('%');

@@ -5,6 +5,9 @@
 
 #include "net/benchmark_manager.hpp"
 #include "net/collection_runner.hpp"
+#include "net/mock_service.hpp"
+#include "models/settings.hpp"
+#include "net/proxy_service.hpp"
 #include "net/sse_manager.hpp"
 #include "net/websocket_manager.hpp"
 
@@ -109,6 +112,34 @@ TEST(SseManager, ReplacingASessionIdEndsTheOldSignalAndDisconnectReachesTheNewOn
   manager.disconnect("s");
   EXPECT_TRUE(new_session.value());
   manager.disconnect("s");
+}
+
+TEST(ProxyService, StartsWithTheBuiltInListWhichARunningProxySeesReplacedWhole) {
+  ProxyService proxy;
+  EXPECT_EQ(proxy.exclude_hosts(), default_proxy_exclude_hosts());
+  EXPECT_TRUE(proxy.shared_entries()->queue.empty());
+  const auto running = proxy.shared_exclude_hosts();
+  proxy.set_exclude_hosts({"api.internal"});
+  EXPECT_EQ(running->snapshot(), std::vector<std::string>{"api.internal"});
+  proxy.set_exclude_hosts({});
+  EXPECT_TRUE(running->read([](const std::vector<std::string>& hosts) { return hosts.empty(); }));
+}
+
+TEST(LocalServers, StopSignalsTheRunningServerAndIsHarmlessWithoutOne) {
+  ProxyService proxy;
+  MockService mock;
+  proxy.stop();
+  mock.stop();
+  auto [proxy_stop, proxy_loop] = make_watch(false);
+  auto [mock_stop, mock_loop] = make_watch(false);
+  proxy.server().record({std::move(proxy_stop), 8899});
+  mock.server().record({std::move(mock_stop), 9099});
+  proxy.stop();
+  EXPECT_TRUE(proxy_loop.value());
+  EXPECT_FALSE(mock_loop.value());
+  mock.stop();
+  EXPECT_TRUE(mock_loop.value());
+  EXPECT_EQ(mock.rules(), default_mock_rules());
 }
 
 }  // namespace

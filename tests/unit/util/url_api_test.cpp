@@ -35,7 +35,9 @@ TEST(UrlApi, NamesWhyATextIsNoUrl) {
       {"http://a%3Cb/", nullptr, UrlError::InvalidDomainCharacter, "invalid domain character"},
       {"foo://a<b/", nullptr, UrlError::InvalidDomainCharacter, "invalid domain character"},
       {"http://xn--/", nullptr, UrlError::InvalidDomain, "invalid international domain name"},
-      {"http://a\xE2\x80\x8D" "b/", nullptr, UrlError::InvalidDomain, "invalid international domain name"},
+      {"http://a\xE2\x80\x8D"
+       "b/",
+       nullptr, UrlError::InvalidDomain, "invalid international domain name"},
   };
   for (const auto& c : cases) {
     std::optional<Url> base;
@@ -132,12 +134,9 @@ TEST(UrlApi, ResolvesRedirectLocationsAgainstTheCurrentUrl) {
     const char* location;
     const char* href;
   } cases[] = {
-      {"/next", "https://a.example/next"},
-      {"next", "https://a.example/dir/next"},
-      {"?q=2", "https://a.example/dir/page?q=2"},
-      {"//b.example/x", "https://b.example/x"},
-      {"http://c.example", "http://c.example/"},
-      {"file:///etc/hostname", "file:///etc/hostname"},
+      {"/next", "https://a.example/next"},        {"next", "https://a.example/dir/next"},
+      {"?q=2", "https://a.example/dir/page?q=2"}, {"//b.example/x", "https://b.example/x"},
+      {"http://c.example", "http://c.example/"},  {"file:///etc/hostname", "file:///etc/hostname"},
   };
   for (const auto& c : cases) EXPECT_EQ(parsed(c.location, &current).href(), c.href) << c.location;
 }
