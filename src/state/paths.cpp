@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "state/app_identity.hpp"
+#include "models/app_info.hpp"
 
 namespace korvesta {
 namespace {
@@ -48,7 +48,7 @@ std::optional<fs::path> resolve_data_dir(const EnvLookup& env) {
     if (!home) return std::nullopt;
     base = *home / ".local" / "share";
   }
-  return *base / std::string(kBundleIdentifier);
+  return *base / std::string(kAppIdentifier);
 }
 
 fs::path fallback_workspace_dir() {

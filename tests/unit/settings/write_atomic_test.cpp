@@ -18,18 +18,9 @@ namespace korvesta {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::ScratchFolder;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::write_file;
 
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
