@@ -111,7 +111,10 @@ export async function simulateRun(run: CollectionRunRequest, collections: Collec
   for (const [index, request] of requests.entries()) {
     if (index > 0 && run.delayMs > 0) await sleep(Math.min(run.delayMs, MAX_STEP_DELAY_MS));
     const { resolved, response } = await simulateExchange(request, vars);
+    // Secrets the request was sent with stay masked even when an extractor replaces them.
+    const sentVars = structuredClone(vars);
     const extractedVars = runExtractors(request.extractors, response, vars);
+    const maskVars = [...sentVars, ...vars];
     const passed =
       response.assertions.length === 0 ? response.status < 400 : response.assertions.every((a) => a.passed);
     steps.push({
@@ -119,7 +122,7 @@ export async function simulateRun(run: CollectionRunRequest, collections: Collec
       requestId: request.id,
       requestName: request.name,
       method: request.method,
-      resolvedUrl: maskSecretValues(resolved.url, vars),
+      resolvedUrl: maskSecretValues(resolved.url, maskVars),
       status: response.status,
       statusText: response.statusText,
       durationMs: response.durationMs,
@@ -128,7 +131,7 @@ export async function simulateRun(run: CollectionRunRequest, collections: Collec
       error: null,
       assertions: response.assertions,
       extractedVars,
-      responsePreview: maskSecretValues(response.body.slice(0, PREVIEW_CHARS), vars),
+      responsePreview: maskSecretValues(response.body.slice(0, PREVIEW_CHARS), maskVars),
     });
     if (!passed && run.stopOnFailure) break;
   }
