@@ -114,49 +114,42 @@ describe("browser preview backend", () => {
   });
 });
 
+async function benchmark(totalRequests: number) {
+  vi.useFakeTimers();
+  try {
+    const progress: BenchmarkProgress[] = [];
+    const pending = call<Record<string, unknown>>("run_benchmark", {
+      config: { request: STARTER_COLLECTION.requests[0], concurrency: 8, totalRequests, envVariables: [] },
+      onProgress: (p: BenchmarkProgress) => progress.push(p),
+    });
+    await vi.runAllTimersAsync();
+    return { progress, report: await pending };
+  } finally {
+    vi.useRealTimers();
+  }
+}
+
 describe("preview benchmark", () => {
   it("reports at most six progress messages and a single 200 bucket for 2000 requests", async () => {
-    vi.useFakeTimers();
-    try {
-      const progress: BenchmarkProgress[] = [];
-      const pending = call<Record<string, unknown>>("run_benchmark", {
-        config: { request: STARTER_COLLECTION.requests[0], concurrency: 8, totalRequests: 5000, envVariables: [] },
-        onProgress: (p: BenchmarkProgress) => progress.push(p),
-      });
-      await vi.runAllTimersAsync();
-      const report = await pending;
-      expect(progress.length).toBeLessThanOrEqual(6);
-      expect(progress.map((p) => p.completed)).toEqual([400, 800, 1200, 1600, 2000]);
-      expect(progress[4]).toMatchObject({ total: 2000, succeeded: 2000, failed: 0, elapsedMs: 6000, currentQps: 333.33 });
-      expect(report).toMatchObject({
-        cancelled: false,
-        totalRequests: 2000,
-        completed: 2000,
-        elapsedMs: 6000,
-        qps: 333.33,
-        minMs: 8,
-        maxMs: 33.2,
-        statusHistogram: { "200": 2000 },
-      });
-    } finally {
-      vi.useRealTimers();
-    }
+    const { progress, report } = await benchmark(5000);
+    expect(progress.length).toBeLessThanOrEqual(6);
+    expect(progress.map((p) => p.completed)).toEqual([400, 800, 1200, 1600, 2000]);
+    expect(progress[4]).toMatchObject({ total: 2000, succeeded: 2000, failed: 0, elapsedMs: 6000, currentQps: 333.33 });
+    expect(report).toMatchObject({
+      cancelled: false,
+      totalRequests: 2000,
+      completed: 2000,
+      elapsedMs: 6000,
+      qps: 333.33,
+      minMs: 8,
+      maxMs: 33.2,
+      statusHistogram: { "200": 2000 },
+    });
   });
 
   it("clamps to one request and reports it", async () => {
-    vi.useFakeTimers();
-    try {
-      const progress: BenchmarkProgress[] = [];
-      const pending = call<Record<string, unknown>>("run_benchmark", {
-        config: { request: STARTER_COLLECTION.requests[0], concurrency: 1, totalRequests: 0, envVariables: [] },
-        onProgress: (p: BenchmarkProgress) => progress.push(p),
-      });
-      await vi.runAllTimersAsync();
-      const report = await pending;
-      expect(progress).toHaveLength(1);
-      expect(report).toMatchObject({ totalRequests: 1, elapsedMs: 50, qps: 20, p50Ms: 9.4, p99Ms: 9.4 });
-    } finally {
-      vi.useRealTimers();
-    }
+    const { progress, report } = await benchmark(0);
+    expect(progress).toHaveLength(1);
+    expect(report).toMatchObject({ totalRequests: 1, elapsedMs: 50, qps: 20, p50Ms: 9.4, p99Ms: 9.4 });
   });
 });

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { createUiStore } from "../uiStore";
-import { saveEnvironmentsFromDialog, selectEnvironment } from "./environmentActions";
-import { saveSettingsFromDialog } from "./settingsActions";
+import { saveEnvironmentsFromDialog, saveSettingsFromDialog } from "./dialogSaves";
+import { selectEnvironment } from "./environmentActions";
 
 const failingShell = () => {
   window.__KORVESTA__ = {

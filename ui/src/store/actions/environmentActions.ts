@@ -46,13 +46,3 @@ export async function applyExtractedVars(store: UiStore, results: ExtractedVarRe
   store.update({ environments: saved });
   store.notify(`Applied ${kept.length} extracted var(s) → ${profile.name}`);
 }
-
-// A dialog's save: null when saved, else the text to show while the dialog stays open.
-export async function saveEnvironmentsFromDialog(store: UiStore, environments: EnvironmentsFile): Promise<string | null> {
-  try {
-    store.update({ environments: await commands.saveEnvironments(environments) });
-    return null;
-  } catch (failure) {
-    return errorText(failure);
-  }
-}
