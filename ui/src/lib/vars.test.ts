@@ -95,6 +95,7 @@ describe("previewResolvedUrl", () => {
     { url: "http://h/p", params: [param("t", "{{tok}}")], want: "http://h/p?t=••••••••" },
     { url: "http://h/p", params: [param("s", "*'()!~-_.")], want: "http://h/p?s=*'()!~-_." },
     { url: "http://h/p", params: [param("z", "中")], want: "http://h/p?z=%E4%B8%AD" },
+    { url: "http://h/p", params: [param("s", "a\uD800b😀")], want: "http://h/p?s=a%EF%BF%BDb%F0%9F%98%80" },
   ])("$url with $params", ({ url, params, want }) => {
     expect(previewResolvedUrl(url, params, [v("base", "http://h"), v("tok", "s3", { secret: true })])).toBe(want);
   });

@@ -110,7 +110,7 @@ describe("browser preview backend", () => {
   it("imports a spec as an empty collection", async () => {
     const imported = await call<CollectionFile>("import_spec_collection", { rawSpec: "openapi: 3.0.0" });
     expect(imported).toMatchObject({ name: "Imported Spec", description: "Imported in preview mode", requests: [] });
-    expect(imported.fileName).toMatch(/^imported-\d+\.yaml$/);
+    expect(imported.fileName).toMatch(/^imported-\d+-[a-z0-9]{4}\.yaml$/);
   });
 });
 

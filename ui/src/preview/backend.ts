@@ -114,11 +114,11 @@ const HANDLERS: Record<string, Handler> = {
   export_curl_command: (a) =>
     previewExportCurl(a.request as HttpRequestSpec, (a.envVariables as EnvVariable[]) ?? [], Boolean(a.maskSecrets)),
   import_spec_collection: () => {
-    const stamp = Date.now();
+    const id = timeId("col-");
     return storeCollection({
-      id: timeId("col-"),
+      id,
       name: "Imported Spec",
-      fileName: `imported-${stamp}.yaml`,
+      fileName: `imported-${id.slice("col-".length)}.yaml`,
       description: "Imported in preview mode",
       requests: [],
     });
