@@ -35,7 +35,7 @@ type Handler = (args: Args) => unknown;
 
 function storeCollection(collection: CollectionFile): CollectionFile {
   const stored = structuredClone(collection);
-  if (stored.fileName.trim() === "") stored.fileName = `${previewSlug(stored.name, "collection")}.yaml`;
+  if (!stored.fileName?.trim()) stored.fileName = `${previewSlug(stored.name, "collection")}.yaml`;
   const at = state.collections.findIndex((c) => c.id === stored.id);
   if (at >= 0) state.collections[at] = stored;
   else state.collections.push(stored);
