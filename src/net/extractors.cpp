@@ -10,7 +10,7 @@
 
 #include "net/json_path.hpp"
 
-namespace korvesta {
+namespace korvesta::net {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::vector<ExtractedVarResult> evaluate_extractors_with_json(std::span<const Re
   return results;
 }
 
-}  // namespace korvesta
+}  // namespace korvesta::net

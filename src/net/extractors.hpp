@@ -6,11 +6,11 @@
 #include "models/assertions.hpp"
 #include "net/response_view.hpp"
 
-namespace korvesta {
+namespace korvesta::net {
 
 // One result per enabled extractor with a non-blank expression, in the extractors' order.
 // Never fails: a bad expression or a body that is not JSON lands in that result's `error`.
 std::vector<ExtractedVarResult> evaluate_extractors_with_json(std::span<const ResponseExtractor> extractors,
                                                               const ResponseView& response);
 
-}  // namespace korvesta
+}  // namespace korvesta::net

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace korvesta {
+namespace korvesta::net {
 
 namespace {
 
@@ -303,4 +303,4 @@ std::variant<JsonPathMatches, PathError> query_json_path(const json& root, std::
   return current;
 }
 
-}  // namespace korvesta
+}  // namespace korvesta::net

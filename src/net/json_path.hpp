@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace korvesta {
+namespace korvesta::net {
 
 // Text of one JSON value as rules report it: a string bare, anything else as compact JSON.
 std::string json_value_text(const nlohmann::json& value);
@@ -69,4 +69,4 @@ void collect_recursive_key(const nlohmann::json& value, std::string_view name, J
 std::variant<JsonPathMatches, PathError> query_json_path(const nlohmann::json& root,
                                                          std::string_view expression);
 
-}  // namespace korvesta
+}  // namespace korvesta::net

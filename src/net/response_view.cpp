@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace korvesta {
+namespace korvesta::net {
 
 namespace {
 
@@ -75,4 +75,4 @@ const json* ResponseView::parsed_json() const {
   return parsed_->has_value() ? &**parsed_ : nullptr;
 }
 
-}  // namespace korvesta
+}  // namespace korvesta::net

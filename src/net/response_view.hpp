@@ -10,7 +10,7 @@
 
 #include "models/key_value.hpp"
 
-namespace korvesta {
+namespace korvesta::net {
 
 // Deepest nesting of arrays and objects accepted in a response body; deeper counts as not JSON.
 inline constexpr std::size_t kMaxResponseJsonDepth = 512;
@@ -51,4 +51,4 @@ class ResponseView {
   mutable std::optional<std::optional<nlohmann::json>> parsed_;
 };
 
-}  // namespace korvesta
+}  // namespace korvesta::net

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvesta {
+namespace korvesta::net {
 namespace {
 
 ResponseExtractor extractor(ExtractorSource source, std::string expression) {
@@ -199,4 +199,4 @@ TEST(ResponseJson, ParsesWhatTheJsonReaderAccepts) {
 }
 
 }  // namespace
-}  // namespace korvesta
+}  // namespace korvesta::net

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvesta {
+namespace korvesta::net {
 namespace {
 
 using nlohmann::json;
@@ -206,4 +206,4 @@ TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
 }
 
 }  // namespace
-}  // namespace korvesta
+}  // namespace korvesta::net
