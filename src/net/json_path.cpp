@@ -5,57 +5,23 @@
 #include <type_traits>
 #include <utility>
 
+#include "workspace/unicode_space.hpp"
+
 namespace korvesta::net {
 
 namespace {
 
 using nlohmann::json;
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes the UTF-8 sequence at text[pos] and advances pos; a malformed byte reads as U+FFFD.
-char32_t decode_utf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (pos + length > text.size()) {
-    ++pos;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[pos + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += length;
-  return value;
-}
+using workspace::is_unicode_space;
+using workspace::trim_unicode_space;
 
 std::u32string to_code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(decode_utf8(text, pos));
+  for (std::size_t pos = 0, length = 0; pos < text.size(); pos += length) {
+    out.push_back(workspace::decode_utf8_at(text, pos, length));
+  }
   return out;
 }
 
@@ -186,25 +152,6 @@ JsonPathMatches apply_token(const PathToken& token, const JsonPathMatches& curre
 }
 
 }  // namespace
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    if (!is_unicode_space(decode_utf8(text, pos))) {
-      if (begin == text.size()) begin = start;
-      end = pos;
-    }
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
 
 std::string json_value_text(const json& value) {
   if (value.is_string()) return value.get_ref<const std::string&>();

@@ -14,10 +14,6 @@ namespace korvesta::net {
 // Text of one JSON value as rules report it: a string bare, anything else as compact JSON.
 std::string json_value_text(const nlohmann::json& value);
 
-// Unicode White_Space, the characters expressions, names and expected texts are trimmed of.
-bool is_unicode_space(char32_t code_point);
-std::string_view trim_unicode_space(std::string_view text);
-
 // One step of a parsed JSON path.
 struct PathToken {
   struct Key {

@@ -193,17 +193,5 @@ TEST(JsonValueText, StringsAreBareAndEverythingElseIsCompactJson) {
   for (const auto& [value, text] : cases) EXPECT_EQ(json_value_text(value), text);
 }
 
-TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"  a b  ", "a b"},
-      {"\u00a0\u2003x\u3000\u2029", "x"},
-      {"\t\r\n\v\f", ""},
-      {"\u200bzero-width\u200b", "\u200bzero-width\u200b"},
-      {"\xff ", "\xff"},
-      {"", ""},
-  };
-  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_unicode_space(text), trimmed) << text;
-}
-
 }  // namespace
 }  // namespace korvesta::net
