@@ -58,9 +58,9 @@ Extraction from_regex(const ResponseExtractor& extractor, const ResponseView& re
 std::string matches_text(const JsonPathMatches& matches) {
   if (matches.size() == 1) return json_value_text(*matches.front());
   std::string text = "[";
-  for (const nlohmann::json* match : matches) {
-    if (text.size() > 1) text += ',';
-    text += match->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i > 0) text += ',';
+    text += matches[i]->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   text += ']';
   return text;

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "workspace/unicode_space.hpp"
 
 namespace korvesta::net {
