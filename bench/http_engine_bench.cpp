@@ -28,7 +28,8 @@ constexpr int kRequests = 1000;
 constexpr int kWarmUp = 50;
 
 const std::string kAnswer =
-    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 27\r\n\r\n{\"ok\":true,\"items\":[1,2,3]}";
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+    "27\r\n\r\n{\"ok\":true,\"items\":[1,2,3]}";
 
 // Answers every request on every connection with the same small JSON body.
 class KeepAliveServer {
@@ -131,7 +132,8 @@ double curl_loop_run(CURL* easy, const std::string& url, int count) {
     body.clear();
     curl_easy_perform(easy);
   }
-  double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  double elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   curl_slist_free_all(headers);
   return elapsed;
 }
@@ -148,7 +150,8 @@ int main() {
   double curl_ms = curl_loop_run(easy, server.url(), kRequests);
   curl_easy_cleanup(easy);
   std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", kRequests);
-  std::printf("  korvesta engine     %8.1f ms  (%6.1f us/request)\n", engine_ms, engine_ms * 1000 / kRequests);
+  std::printf("  korvesta engine     %8.1f ms  (%6.1f us/request)\n", engine_ms,
+              engine_ms * 1000 / kRequests);
   std::printf("  minimal curl loop   %8.1f ms  (%6.1f us/request)\n", curl_ms, curl_ms * 1000 / kRequests);
   std::printf("  ratio engine/curl   %8.2fx  (goal: within 1.30x)\n", engine_ms / curl_ms);
   return 0;

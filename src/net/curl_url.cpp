@@ -21,7 +21,8 @@ constexpr unsigned kLocationFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE |
 UrlHandle parse(std::string_view text) {
   UrlHandle url(curl_url());
   if (!url) return nullptr;
-  if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), kParseFlags) != CURLUE_OK)
+    return nullptr;
   return url;
 }
 

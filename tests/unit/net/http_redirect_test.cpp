@@ -12,12 +12,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
-using test::ScriptedReply;
 using test::reply;
+using test::ScriptedReply;
 
-const std::vector<HttpHeader> kRequestHeaders{{"authorization", "Bearer t"},    {"cookie", "c=1"},
-                                              {"proxy-authorization", "p"},     {"content-type", "text/plain"},
-                                              {"content-length", "4"},          {"x-keep", "1"}};
+const std::vector<HttpHeader> kRequestHeaders{{"authorization", "Bearer t"}, {"cookie", "c=1"},
+                                              {"proxy-authorization", "p"},  {"content-type", "text/plain"},
+                                              {"content-length", "4"},       {"x-keep", "1"}};
 
 std::vector<std::string> names(const std::vector<HttpHeader>& headers) {
   std::vector<std::string> out;
@@ -65,7 +65,9 @@ TEST(HttpRedirect, MethodRewriteAndHeaderDropRules) {
   }
 }
 
-const HttpClient& redirecting() { return *shared_http_client(true, false); }
+const HttpClient& redirecting() {
+  return *shared_http_client(true, false);
+}
 
 TEST(HttpRedirect, FollowedChainEndsAtTheLastAnswer) {
   LoopbackHttpServer server([](const RecordedRequest& r) {
@@ -74,7 +76,8 @@ TEST(HttpRedirect, FollowedChainEndsAtTheLastAnswer) {
     return reply(200, {{"X-End", "yes"}}, "end:" + r.method + ":" + r.body);
   });
   HttpResponse response = fetch_blocking(
-      redirecting(), {"POST", server.url("/start"), {{"content-type", "text/plain"}}, std::string("data")}, kSendBodyLimit);
+      redirecting(), {"POST", server.url("/start"), {{"content-type", "text/plain"}}, std::string("data")},
+      kSendBodyLimit);
   EXPECT_EQ(response.head.status, 200);
   EXPECT_EQ(response.head.final_url, server.url("/end"));
   EXPECT_EQ(response.body, "end:GET:");
@@ -85,14 +88,17 @@ TEST(HttpRedirect, FollowedChainEndsAtTheLastAnswer) {
   EXPECT_FALSE(requests[1].header("content-type"));
   EXPECT_EQ(server.connections(), 1u) << "redirect bodies are read to the end, keeping the connection";
 
-  HttpResponse kept = fetch_blocking(redirecting(), {"PUT", server.url("/middle?x=1"), {}, std::string("data")},
-                                     kSendBodyLimit);
+  HttpResponse kept = fetch_blocking(
+      redirecting(), {"PUT", server.url("/middle?x=1"), {}, std::string("data")}, kSendBodyLimit);
   EXPECT_EQ(kept.body, "end:PUT:data");
 }
 
 TEST(HttpRedirect, NonRedirectingClientReturnsTheRedirect) {
-  LoopbackHttpServer server([](const RecordedRequest&) { return reply(302, {{"Location", "/elsewhere"}}, "see"); });
-  HttpResponse response = fetch_blocking(*shared_http_client(false, false), {"GET", server.url("/here")}, kSendBodyLimit);
+  LoopbackHttpServer server([](const RecordedRequest&) {
+    return reply(302, {{"Location", "/elsewhere"}}, "see");
+  });
+  HttpResponse response =
+      fetch_blocking(*shared_http_client(false, false), {"GET", server.url("/here")}, kSendBodyLimit);
   EXPECT_EQ(response.head.status, 302);
   EXPECT_EQ(response.head.reason, "Found");
   EXPECT_EQ(response.head.final_url, server.url("/here"));
@@ -109,7 +115,9 @@ TEST(HttpRedirect, CredentialsStayWithTheirOrigin) {
   });
   HttpResponse response = fetch_blocking(
       redirecting(),
-      {"GET", server.url("/same"), {{"authorization", "Basic eA=="}, {"cookie", "k=v"}, {"proxy-authorization", "p"}, {"x-keep", "1"}}},
+      {"GET",
+       server.url("/same"),
+       {{"authorization", "Basic eA=="}, {"cookie", "k=v"}, {"proxy-authorization", "p"}, {"x-keep", "1"}}},
       kSendBodyLimit);
   EXPECT_EQ(response.body, "other");
   ASSERT_EQ(server.requests().size(), 2u);
@@ -139,8 +147,9 @@ TEST(HttpRedirect, RefusedTargetsLimitAndDeadline) {
     if (r.target.starts_with("/hop/")) {
       int n = std::stoi(r.target.substr(5));
       if (n == 0) return reply(200, {}, "arrived");
-      return ScriptedReply{{{"HTTP/1.1 302 Found\r\nLocation: /hop/" + std::to_string(n - 1) + "\r\nContent-Length: 0\r\n\r\n",
-                             r.header("x-slow") ? 150ms : 0ms}}};
+      return ScriptedReply{
+          {{"HTTP/1.1 302 Found\r\nLocation: /hop/" + std::to_string(n - 1) + "\r\nContent-Length: 0\r\n\r\n",
+            r.header("x-slow") ? 150ms : 0ms}}};
     }
     return reply(404);
   });

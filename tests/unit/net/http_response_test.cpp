@@ -12,11 +12,13 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
+using test::reply;
 using test::ReplyPart;
 using test::ScriptedReply;
-using test::reply;
 
-const HttpClient& client() { return *shared_http_client(true, false); }
+const HttpClient& client() {
+  return *shared_http_client(true, false);
+}
 
 HttpResponse get(const std::string& url, std::size_t limit = kSendBodyLimit) {
   return fetch_blocking(client(), {"GET", url}, limit);
@@ -45,7 +47,9 @@ TEST(HttpResponse, EncodedBodiesArriveDecoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
-    LoopbackHttpServer server([&](const RecordedRequest&) { return reply(200, {{"Content-Encoding", c.encoding}}, c.wire); });
+    LoopbackHttpServer server([&](const RecordedRequest&) {
+      return reply(200, {{"Content-Encoding", c.encoding}}, c.wire);
+    });
     HttpResponse response = get(server.url());
     EXPECT_LT(c.wire.size(), text.size());
     EXPECT_EQ(response.body, text);
@@ -62,10 +66,8 @@ TEST(HttpResponse, BodyLimitKeepsExactlyTheLimit) {
     bool truncated;
   };
   const Case cases[] = {
-      {kLimit, false, kLimit, false},
-      {kLimit + 1, false, kLimit, true},
-      {kLimit, true, kLimit, false},
-      {kLimit + 1, true, kLimit, true},
+      {kLimit, false, kLimit, false}, {kLimit + 1, false, kLimit, true},
+      {kLimit, true, kLimit, false},  {kLimit + 1, true, kLimit, true},
       {0, false, 0, false},
   };
   for (const Case& c : cases) {
@@ -80,7 +82,8 @@ TEST(HttpResponse, BodyLimitKeepsExactlyTheLimit) {
         std::snprintf(size, sizeof size, "%zx\r\n", s.size());
         return size + s + "\r\n";
       };
-      return ScriptedReply{{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(half) + chunk(rest) + "0\r\n\r\n"}}};
+      return ScriptedReply{{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(half) +
+                             chunk(rest) + "0\r\n\r\n"}}};
     });
     HttpResponse response = get(server.url(), kLimit);
     EXPECT_EQ(response.body, body.substr(0, c.kept));
@@ -90,20 +93,21 @@ TEST(HttpResponse, BodyLimitKeepsExactlyTheLimit) {
 
 TEST(HttpResponse, HeadKeepsHeadersAsReceivedAndTheStandardPhrase) {
   LoopbackHttpServer server([](const RecordedRequest&) {
-    return ScriptedReply{{{"HTTP/1.1 404 Nothing Here\r\n"
-                           "Set-Cookie: a=1\r\n"
-                           "X-Tab:\tv  \r\n"
-                           "set-cookie: b=2\r\n"
-                           "X-Folded: one\r\n  two\r\n"
-                           "X-Empty:\r\n"
-                           "X-Raw: caf\xC3\xA9\r\n"
-                           "Content-Length: 2\r\n\r\nno"}}};
+    return ScriptedReply{
+        {{"HTTP/1.1 404 Nothing Here\r\n"
+          "Set-Cookie: a=1\r\n"
+          "X-Tab:\tv  \r\n"
+          "set-cookie: b=2\r\n"
+          "X-Folded: one\r\n  two\r\n"
+          "X-Empty:\r\n"
+          "X-Raw: caf\xC3\xA9\r\n"
+          "Content-Length: 2\r\n\r\nno"}}};
   });
   HttpResponse response = get(server.url("/missing"));
   EXPECT_EQ(response.head.status, 404);
   EXPECT_EQ(response.head.reason, "Not Found");
   EXPECT_EQ(response.head.final_url, server.url("/missing"));
-  const std::vector<HttpHeader> expected{{"set-cookie", "a=1"}, {"x-tab", "v"},  {"set-cookie", "b=2"},
+  const std::vector<HttpHeader> expected{{"set-cookie", "a=1"},   {"x-tab", "v"},  {"set-cookie", "b=2"},
                                          {"x-folded", "one two"}, {"x-empty", ""}, {"x-raw", "caf\xC3\xA9"},
                                          {"content-length", "2"}};
   EXPECT_EQ(response.head.headers, expected);
@@ -125,7 +129,8 @@ TEST(HttpResponse, InformationalHeadsAreIgnored) {
 }
 
 TEST(HttpResponse, FailuresBeforeTheHeadAndDuringTheBody) {
-  HttpTransferError refused = get_failure({"GET", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/"});
+  HttpTransferError refused =
+      get_failure({"GET", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/"});
   EXPECT_EQ(refused.stage(), HttpFailureStage::Sending);
   EXPECT_NE(refused.text().find("127.0.0.1"), std::string::npos) << refused.text();
 
@@ -139,9 +144,12 @@ TEST(HttpResponse, FailuresBeforeTheHeadAndDuringTheBody) {
   HttpTransferError timeout = get_failure({"GET", stalling.url(), {}, std::nullopt, 400ms});
   EXPECT_EQ(timeout.stage(), HttpFailureStage::ReadingBody);
   EXPECT_NE(timeout.text().find("timed out"), std::string::npos) << timeout.text();
-  EXPECT_EQ(timeout.to_korvesta_error().message(), "HTTP error: failed reading response body: " + timeout.text());
+  EXPECT_EQ(timeout.to_korvesta_error().message(),
+            "HTTP error: failed reading response body: " + timeout.text());
 
-  LoopbackHttpServer silent([](const RecordedRequest&) { return ScriptedReply{{{"HTTP/1.1 200 OK\r\n", 3000ms}}}; });
+  LoopbackHttpServer silent([](const RecordedRequest&) {
+    return ScriptedReply{{{"HTTP/1.1 200 OK\r\n", 3000ms}}};
+  });
   HttpTransferError head_timeout = get_failure({"GET", silent.url(), {}, std::nullopt, 300ms});
   EXPECT_EQ(head_timeout.stage(), HttpFailureStage::Sending);
   EXPECT_EQ(head_timeout.to_korvesta_error().text(), head_timeout.text());
@@ -149,7 +157,8 @@ TEST(HttpResponse, FailuresBeforeTheHeadAndDuringTheBody) {
 
 TEST(HttpResponse, TwoRequestsInFlightAreAnsweredIndependently) {
   LoopbackHttpServer server([](const RecordedRequest& r) {
-    if (r.target == "/slow") return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", 600ms}, {"slow"}}};
+    if (r.target == "/slow")
+      return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", 600ms}, {"slow"}}};
     return reply(200, {}, "fast");
   });
   auto slow = std::async(std::launch::async, [&] { return get(server.url("/slow")); });
@@ -167,7 +176,8 @@ TEST(HttpResponse, ConnectionsAreReusedUnlessTheRequestFramesItself) {
   get(server.url("/1"));
   get(server.url("/2"));
   EXPECT_EQ(server.connections(), 1u);
-  fetch_blocking(client(), {"POST", server.url("/3"), {{"content-length", "2"}}, std::string("hi")}, kSendBodyLimit);
+  fetch_blocking(client(), {"POST", server.url("/3"), {{"content-length", "2"}}, std::string("hi")},
+                 kSendBodyLimit);
   get(server.url("/4"));
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);

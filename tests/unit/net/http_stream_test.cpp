@@ -1,12 +1,12 @@
 #include <chrono>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include "net/http_client.hpp"
 #include "support/loopback_http_server.hpp"
@@ -19,10 +19,12 @@ using namespace boost::asio::experimental::awaitable_operators;
 namespace asio = boost::asio;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
-using test::ScriptedReply;
 using test::reply;
+using test::ScriptedReply;
 
-const HttpClient& client() { return *shared_http_client(true, false); }
+const HttpClient& client() {
+  return *shared_http_client(true, false);
+}
 
 // Requests are built as named values before co_await: g++ 12 mishandles braced
 // temporaries inside a co_await expression.
@@ -72,7 +74,8 @@ TEST(HttpStream, SlowReaderGetsTheWholeBodyWhileTheServerIsHeldBack) {
 
 TEST(HttpStream, ReadErrorsAndCancelledReads) {
   LoopbackHttpServer server([](const RecordedRequest& r) {
-    if (r.target == "/cut") return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}}, true};
+    if (r.target == "/cut")
+      return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}}, true};
     return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}, {"rest", 5000ms}}};
   });
 
