@@ -21,7 +21,8 @@ constexpr unsigned kLocationFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE |
 UrlHandle parse(std::string_view text) {
   UrlHandle url(curl_url());
   if (!url) return nullptr;
-  if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), kParseFlags) != CURLUE_OK)
+    return nullptr;
   return url;
 }
 
@@ -47,7 +48,7 @@ std::optional<std::string> resolve_location(std::string_view base, std::string_v
   if (curl_url_set(url.get(), CURLUPART_URL, std::string(location).c_str(), kLocationFlags) != CURLUE_OK) {
     return std::nullopt;
   }
-  return part(url.get(), CURLUPART_URL, 0);
+  return part(url.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
 }
 
 std::optional<UrlOrigin> url_origin(std::string_view text) {

@@ -22,7 +22,9 @@ HttpStream& HttpStream::operator=(HttpStream&& other) noexcept {
   return *this;
 }
 
-HttpStream::~HttpStream() { abandon(); }
+HttpStream::~HttpStream() {
+  abandon();
+}
 
 void HttpStream::abandon() {
   if (!transfer_) return;
@@ -35,8 +37,9 @@ void HttpStream::abandon() {
 void HttpStream::start_read(boost::asio::any_completion_handler<ChunkSignature> handler) {
   if (!transfer_) {
     PendingCompletion<ChunkSignature>(std::move(handler))
-        .complete(std::make_exception_ptr(HttpTransferError(HttpFailureStage::ReadingBody, "the stream is closed")),
-                  std::nullopt);
+        .complete(
+            std::make_exception_ptr(HttpTransferError(HttpFailureStage::ReadingBody, "the stream is closed")),
+            std::nullopt);
     return;
   }
   std::uint64_t read_id = ++reads_;
@@ -71,7 +74,8 @@ std::shared_ptr<const HttpClient> shared_http_client(bool follow_redirects, bool
   std::size_t slot = (follow_redirects ? 2 : 0) + (no_proxy ? 1 : 0);
   std::call_once(built[slot], [&] {
     clients[slot] = std::make_shared<const HttpClient>(
-        HttpEngine::shared(), HttpClientConfig{.follow_redirects = follow_redirects, .use_system_proxy = !no_proxy});
+        HttpEngine::shared(),
+        HttpClientConfig{.follow_redirects = follow_redirects, .use_system_proxy = !no_proxy});
   });
   return clients[slot];
 }
@@ -79,13 +83,14 @@ std::shared_ptr<const HttpClient> shared_http_client(bool follow_redirects, bool
 HttpResponse fetch_blocking(const HttpClient& client, PreparedHttpRequest request, std::size_t body_limit) {
   std::promise<HttpResponse> promise;
   auto result = promise.get_future();
-  client.async_fetch(std::move(request), body_limit, [&promise](std::exception_ptr error, HttpResponse response) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value(std::move(response));
-    }
-  });
+  client.async_fetch(std::move(request), body_limit,
+                     [&promise](std::exception_ptr error, HttpResponse response) {
+                       if (error) {
+                         promise.set_exception(error);
+                       } else {
+                         promise.set_value(std::move(response));
+                       }
+                     });
   return result.get();
 }
 

@@ -48,7 +48,9 @@ class HttpStream {
   template <typename Token>
   auto async_next_chunk(Token&& token) {
     return boost::asio::async_initiate<Token, ChunkSignature>(
-        [this](auto handler) { start_read(boost::asio::any_completion_handler<ChunkSignature>(std::move(handler))); },
+        [this](auto handler) {
+          start_read(boost::asio::any_completion_handler<ChunkSignature>(std::move(handler)));
+        },
         token);
   }
   boost::asio::awaitable<std::optional<std::string>> next_chunk() {
@@ -81,7 +83,8 @@ class HttpClient {
   auto async_fetch(PreparedHttpRequest request, std::size_t body_limit, Token&& token) const {
     return boost::asio::async_initiate<Token, FetchSignature>(
         [this](auto handler, PreparedHttpRequest r, std::size_t limit) {
-          start_fetch(std::move(r), limit, boost::asio::any_completion_handler<FetchSignature>(std::move(handler)));
+          start_fetch(std::move(r), limit,
+                      boost::asio::any_completion_handler<FetchSignature>(std::move(handler)));
         },
         token, std::move(request), body_limit);
   }
@@ -106,7 +109,8 @@ class HttpClient {
  private:
   void start_fetch(PreparedHttpRequest request, std::size_t body_limit,
                    boost::asio::any_completion_handler<FetchSignature> handler) const;
-  void start_open(PreparedHttpRequest request, boost::asio::any_completion_handler<OpenSignature> handler) const;
+  void start_open(PreparedHttpRequest request,
+                  boost::asio::any_completion_handler<OpenSignature> handler) const;
 
   HttpEngine& engine_;
   HttpClientConfig config_;

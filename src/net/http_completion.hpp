@@ -8,8 +8,8 @@
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/bind_executor.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/prefer.hpp>
 
 namespace korvesta::net {
@@ -29,24 +29,42 @@ class PendingCompletion<void(Args...)> {
   PendingCompletion() = default;
   explicit PendingCompletion(Handler handler)
       : work_(boost::asio::prefer(boost::asio::get_associated_executor(handler),
-                                  boost::asio::execution::outstanding_work.tracked)),
-        handler_(std::move(handler)) {}
+                                  boost::asio::execution::outstanding_work.tracked)) {
+    handler_.emplace(std::move(handler));
+  }
+  // Boost 1.81's any_completion_handler must never be move-assigned (it wraps itself
+  // endlessly), so the handler is only ever move-constructed into place.
+  PendingCompletion(PendingCompletion&& other) noexcept { take(other); }
+  PendingCompletion& operator=(PendingCompletion&& other) noexcept {
+    if (this != &other) take(other);
+    return *this;
+  }
 
-  explicit operator bool() const { return static_cast<bool>(handler_); }
+  explicit operator bool() const { return handler_.has_value(); }
 
   void complete(Args... args) {
     boost::asio::any_completion_executor executor = std::move(*work_);
     work_.reset();
+    Handler handler(std::move(*handler_));
+    handler_.reset();
     boost::asio::dispatch(boost::asio::bind_executor(
-        executor, [handler = std::move(handler_), ... args = std::move(args)]() mutable {
+        executor, [handler = std::move(handler), ... args = std::move(args)]() mutable {
           boost::asio::get_associated_cancellation_slot(handler).clear();
           std::move(handler)(std::move(args)...);
         }));
   }
 
  private:
+  void take(PendingCompletion& other) {
+    handler_.reset();
+    work_ = std::move(other.work_);
+    other.work_.reset();
+    if (other.handler_) handler_.emplace(std::move(*other.handler_));
+    other.handler_.reset();
+  }
+
   std::optional<boost::asio::any_completion_executor> work_;
-  Handler handler_;
+  std::optional<Handler> handler_;
 };
 
 }  // namespace korvesta::net

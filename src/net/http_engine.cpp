@@ -1,5 +1,6 @@
 #include "net/http_engine.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -15,6 +16,9 @@ namespace {
 constexpr long kMaxPooledConnections = 64;
 // Longest sleep of the engine thread when curl has no timer of its own.
 constexpr int kIdlePollMs = 1000;
+// After a completion the engine thread watches for the caller's next command this long
+// before it sleeps, so back-to-back requests need no thread wake-up.
+constexpr auto kFollowUpSpin = std::chrono::microseconds(200);
 
 KorvestaError creation_error(const std::string& reason) {
   return KorvestaError::http("failed to create HTTP client: " + reason);
@@ -69,6 +73,7 @@ void HttpEngine::post(std::function<void()> command) {
   {
     std::lock_guard lock(mutex_);
     commands_.push_back(std::move(command));
+    commands_waiting_.store(true, std::memory_order_release);
   }
   curl_multi_wakeup(multi_);
 }
@@ -102,17 +107,27 @@ void HttpEngine::run() {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       commands.swap(commands_);
+      commands_waiting_.store(false, std::memory_order_relaxed);
     }
     for (auto& command : commands) command();
     commands.clear();
     int running = 0;
     curl_multi_perform(multi_, &running);
-    finish_done_transfers();
-    curl_multi_poll(multi_, nullptr, 0, kIdlePollMs, nullptr);
+    bool finished = finish_done_transfers();
+    if (!(finished && command_arrives_soon())) curl_multi_poll(multi_, nullptr, 0, kIdlePollMs, nullptr);
   }
 }
 
-void HttpEngine::finish_done_transfers() {
+bool HttpEngine::command_arrives_soon() {
+  auto until = std::chrono::steady_clock::now() + kFollowUpSpin;
+  while (std::chrono::steady_clock::now() < until) {
+    if (commands_waiting_.load(std::memory_order_acquire)) return true;
+  }
+  return false;
+}
+
+bool HttpEngine::finish_done_transfers() {
+  bool finished = false;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -125,7 +140,9 @@ void HttpEngine::finish_done_transfers() {
     active_.erase(it);
     curl_multi_remove_handle(multi_, easy);
     transfer->finish(result);
+    finished = true;
   }
+  return finished;
 }
 
 }  // namespace korvesta::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,8 @@ class HttpEngine {
 
  private:
   void run();
-  void finish_done_transfers();
+  bool finish_done_transfers();  // true when a transfer ended
+  bool command_arrives_soon();
 
   CURLM* multi_ = nullptr;
   std::thread thread_;
@@ -53,6 +55,7 @@ class HttpEngine {
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> commands_;
   bool stopping_ = false;
+  std::atomic<bool> commands_waiting_{false};
   std::shared_ptr<const std::string> ca_bundle_;
 };
 

@@ -14,7 +14,8 @@ enum class HttpFailureStage { Sending, ReadingBody };
 // code's text).
 class HttpTransferError : public std::runtime_error {
  public:
-  HttpTransferError(HttpFailureStage stage, const std::string& text) : std::runtime_error(text), stage_(stage) {}
+  HttpTransferError(HttpFailureStage stage, const std::string& text)
+      : std::runtime_error(text), stage_(stage) {}
 
   HttpFailureStage stage() const { return stage_; }
   std::string text() const { return what(); }
@@ -22,7 +23,8 @@ class HttpTransferError : public std::runtime_error {
   // HTTP_ERROR with the transport's text, after "failed reading response body: " when the
   // head had already arrived.
   KorvestaError to_korvesta_error() const {
-    if (stage_ == HttpFailureStage::ReadingBody) return KorvestaError::http("failed reading response body: " + text());
+    if (stage_ == HttpFailureStage::ReadingBody)
+      return KorvestaError::http("failed reading response body: " + text());
     return KorvestaError::http(text());
   }
 

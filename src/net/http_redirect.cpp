@@ -9,11 +9,13 @@ namespace korvesta::net {
 namespace {
 
 // Headers that describe a body; they go when a redirect drops the body.
-constexpr std::array<std::string_view, 6> kBodyHeaders{"content-type",     "content-length",  "content-encoding",
-                                                       "content-language", "content-location", "transfer-encoding"};
+constexpr std::array<std::string_view, 6> kBodyHeaders{"content-type",     "content-length",
+                                                       "content-encoding", "content-language",
+                                                       "content-location", "transfer-encoding"};
 
 // Credentials that never travel to another origin.
-constexpr std::array<std::string_view, 3> kOriginBoundHeaders{"authorization", "cookie", "proxy-authorization"};
+constexpr std::array<std::string_view, 3> kOriginBoundHeaders{"authorization", "cookie",
+                                                              "proxy-authorization"};
 
 template <std::size_t N>
 void remove_headers(std::vector<HttpHeader>& headers, const std::array<std::string_view, N>& names) {
@@ -47,6 +49,8 @@ std::optional<HttpHop> redirect_hop(const HttpHop& from, long status, std::strin
   return next;
 }
 
-std::string too_many_redirects_text() { return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"; }
+std::string too_many_redirects_text() {
+  return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+}
 
 }  // namespace korvesta::net

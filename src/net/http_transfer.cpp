@@ -28,14 +28,14 @@ constexpr std::size_t kRedirectDrainLimit = 64 * 1024;
 
 // Request headers that, when the caller sets them, keep the connection out of the pool:
 // a wrong value must not corrupt the next request on it.
-constexpr std::array<std::string_view, 3> kSingleUseHeaders{"content-length", "transfer-encoding", "connection"};
+constexpr std::array<std::string_view, 3> kSingleUseHeaders{"content-length", "transfer-encoding",
+                                                            "connection"};
 
 bool has_header(const std::vector<HttpHeader>& headers, std::string_view lower_name) {
   return std::any_of(headers.begin(), headers.end(), [&](const HttpHeader& h) {
     return h.name.size() == lower_name.size() &&
-           std::equal(h.name.begin(), h.name.end(), lower_name.begin(), [](char a, char b) {
-             return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-           });
+           std::equal(h.name.begin(), h.name.end(), lower_name.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
   });
 }
 
@@ -47,7 +47,8 @@ curl_slist* append(curl_slist* list, const std::string& line) {
 // "name: value", or "name;" for an empty value ("name:" would delete the header).
 HeaderList header_lines(const HttpHop& hop) {
   curl_slist* list = nullptr;
-  for (const HttpHeader& h : hop.headers) list = append(list, h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+  for (const HttpHeader& h : hop.headers)
+    list = append(list, h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
   // curl would otherwise add these on its own.
   if (!has_header(hop.headers, "expect")) list = append(list, "Expect:");
   if (hop.body && !has_header(hop.headers, "content-type")) list = append(list, "Content-Type:");
@@ -65,7 +66,8 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
     : engine_(engine),
       config_(config),
       easy_(curl_easy_init()),
-      hop_{std::move(request.method), std::move(request.url), std::move(request.headers), std::move(request.body)},
+      hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
+           std::move(request.body)},
       started_(std::chrono::steady_clock::now()),
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
@@ -77,7 +79,8 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
     : engine_(engine),
       config_(config),
       easy_(curl_easy_init()),
-      hop_{std::move(request.method), std::move(request.url), std::move(request.headers), std::move(request.body)},
+      hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
+           std::move(request.body)},
       started_(std::chrono::steady_clock::now()),
       streaming_(true),
       on_head_(std::move(on_head)) {
@@ -127,7 +130,8 @@ bool HttpTransfer::configure_hop() {
   if (deadline_) {
     auto now = std::chrono::steady_clock::now();
     if (now >= *deadline_) {
-      fail(HttpFailureStage::Sending, "Operation timed out after " + std::to_string(milliseconds(now - started_)) +
+      fail(HttpFailureStage::Sending, "Operation timed out after " +
+                                          std::to_string(milliseconds(now - started_)) +
                                           " milliseconds with 0 bytes received");
       return false;
     }
@@ -169,7 +173,8 @@ std::size_t HttpTransfer::take_header_line(std::string_view line) {
   std::uint16_t status = head_parser_.status();
   if (config_.follow_redirects && is_redirect_status(status)) {
     const auto& headers = head_parser_.headers();
-    auto location = std::find_if(headers.begin(), headers.end(), [](const HttpHeader& h) { return h.name == "location"; });
+    auto location = std::find_if(headers.begin(), headers.end(),
+                                 [](const HttpHeader& h) { return h.name == "location"; });
     if (location != headers.end()) {
       if (auto next = redirect_hop(hop_, status, location->value)) {
         if (redirects_ >= kMaxRedirects) {
@@ -235,8 +240,9 @@ void HttpTransfer::read_chunk(std::uint64_t read_id, PendingCompletion<ChunkSign
 
 void HttpTransfer::cancel_read(std::uint64_t read_id) {
   if (!on_chunk_ || read_id != read_id_) return;
-  on_chunk_.complete(std::make_exception_ptr(boost::system::system_error(boost::asio::error::operation_aborted)),
-                     std::nullopt);
+  on_chunk_.complete(
+      std::make_exception_ptr(boost::system::system_error(boost::asio::error::operation_aborted)),
+      std::nullopt);
 }
 
 void HttpTransfer::serve_reader() {
@@ -287,11 +293,14 @@ void HttpTransfer::fail(HttpFailureStage stage, std::string text) {
   serve_reader();
 }
 
-void HttpTransfer::deliver_head() { on_head_.complete(nullptr, HttpStream(shared_from_this(), take_head())); }
+void HttpTransfer::deliver_head() {
+  on_head_.complete(nullptr, HttpStream(shared_from_this(), take_head()));
+}
 
 HttpResponseHead HttpTransfer::take_head() {
   std::uint16_t status = head_parser_.status();
-  return HttpResponseHead{status, std::string(standard_reason_phrase(status)), head_parser_.take_headers(), hop_.url};
+  return HttpResponseHead{status, std::string(standard_reason_phrase(status)), head_parser_.take_headers(),
+                          hop_.url};
 }
 
 std::string HttpTransfer::error_text(CURLcode result) const {

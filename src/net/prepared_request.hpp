@@ -18,8 +18,8 @@ struct HttpHeader {
 
 // A request ready to send: validated once, then only copied for every send.
 struct PreparedHttpRequest {
-  std::string method;               // sent exactly as written ("HEAD" asks for no body)
-  std::string url;                  // absolute URL in its serialised form
+  std::string method;                 // sent exactly as written ("HEAD" asks for no body)
+  std::string url;                    // absolute URL in its serialised form
   std::vector<HttpHeader> headers{};  // in sending order
   std::optional<std::string> body{};  // absent: no body; present (even empty): sent with its length
   // Total limit of one exchange, all redirect hops and the body included; none waits forever.

@@ -8,7 +8,9 @@
 namespace korvesta::net {
 namespace {
 
-bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+bool is_one_of(char c, std::string_view set) {
+  return set.find(c) != std::string_view::npos;
+}
 
 std::string without(std::string_view text, std::string_view removed) {
   std::string out;
@@ -50,7 +52,9 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -81,7 +85,9 @@ std::string sanitize_header_name(std::string_view name) {
   return std::string(trim_white_space(without(name, std::string_view("\0\n\r:", 4))));
 }
 
-std::string sanitize_header_value(std::string_view value) { return without(value, std::string_view("\0\r\n", 3)); }
+std::string sanitize_header_value(std::string_view value) {
+  return without(value, std::string_view("\0\r\n", 3));
+}
 
 std::uint64_t now_ms() {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

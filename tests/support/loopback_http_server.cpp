@@ -166,14 +166,19 @@ ScriptedReply reply(int status, std::vector<std::pair<std::string, std::string>>
   return ScriptedReply{{ReplyPart{head + body}}};
 }
 
-std::string gzip_bytes(std::string_view data) { return zlib_bytes(data, 15 + 16); }
-std::string deflate_bytes(std::string_view data) { return zlib_bytes(data, 15); }
+std::string gzip_bytes(std::string_view data) {
+  return zlib_bytes(data, 15 + 16);
+}
+std::string deflate_bytes(std::string_view data) {
+  return zlib_bytes(data, 15);
+}
 
 std::string brotli_bytes(std::string_view data) {
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
   std::string out(size, '\0');
   BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                        reinterpret_cast<const uint8_t*>(data.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+                        reinterpret_cast<const uint8_t*>(data.data()), &size,
+                        reinterpret_cast<uint8_t*>(out.data()));
   out.resize(size);
   return out;
 }

@@ -31,7 +31,8 @@ RecordedRequest send_and_record(PreparedHttpRequest request) {
 
 TEST(HttpRequestWire, GetCarriesDefaultsThenHeadersInOrderWithEmptyValuesKept) {
   LoopbackHttpServer server([](const RecordedRequest&) { return reply(200, {}, "ok"); });
-  PreparedHttpRequest request{"GET", server.url("/path?q=1"), {{"x-one", "1"}, {"x-empty", ""}, {"x-one", "2"}}};
+  PreparedHttpRequest request{
+      "GET", server.url("/path?q=1"), {{"x-one", "1"}, {"x-empty", ""}, {"x-one", "2"}}};
   fetch_blocking(*shared_http_client(true, false), request, kSendBodyLimit);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].raw(), "GET /path?q=1 HTTP/1.1\r\n" + host_line(server) + kDefaultLines +
@@ -44,8 +45,8 @@ TEST(HttpRequestWire, PostBodyHasLengthButNoExpectAndNoContentTypeOfItsOwn) {
   fetch_blocking(*shared_http_client(true, false), {"POST", server.url("/upload"), {}, big}, kSendBodyLimit);
   ASSERT_EQ(server.requests().size(), 1u);
   const RecordedRequest seen = server.requests().at(0);
-  EXPECT_EQ(seen.head, "POST /upload HTTP/1.1\r\n" + host_line(server) + kDefaultLines + "Content-Length: " +
-                           std::to_string(big.size()) + "\r\n\r\n");
+  EXPECT_EQ(seen.head, "POST /upload HTTP/1.1\r\n" + host_line(server) + kDefaultLines +
+                           "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n");
   EXPECT_EQ(seen.body, big);
 }
 
@@ -60,11 +61,19 @@ TEST(HttpRequestWire, MethodsAndBodies) {
   };
   const Case cases[] = {
       {"empty body is sent with its length", {"PUT", "/", {}, std::string()}, "PUT", "", "0", std::nullopt},
-      {"extension method kept as written", {"get", "/", {}, std::nullopt}, "get", "", std::nullopt, std::nullopt},
+      {"extension method kept as written",
+       {"get", "/", {}, std::nullopt},
+       "get",
+       "",
+       std::nullopt,
+       std::nullopt},
       {"delete without body", {"DELETE", "/", {}, std::nullopt}, "DELETE", "", std::nullopt, std::nullopt},
       {"own content type and expect are sent",
        {"PATCH", "/", {{"content-type", "text/plain"}, {"expect", "nothing"}}, std::string("hi")},
-       "PATCH", "hi", "2", "text/plain"},
+       "PATCH",
+       "hi",
+       "2",
+       "text/plain"},
       {"get with a body", {"GET", "/", {}, std::string("q")}, "GET", "q", "1", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -90,7 +99,8 @@ TEST(HttpRequestWire, HeadAsksForNoBody) {
     // A HEAD answer announces a length but carries no bytes.
     return test::ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"}}};
   });
-  auto response = fetch_blocking(*shared_http_client(true, false), {"HEAD", server.url("/"), {}}, kSendBodyLimit);
+  auto response =
+      fetch_blocking(*shared_http_client(true, false), {"HEAD", server.url("/"), {}}, kSendBodyLimit);
   EXPECT_EQ(response.head.status, 200);
   EXPECT_EQ(response.body, "");
   EXPECT_EQ(server.requests().at(0).method, "HEAD");
