@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/core_host.hpp"
+#include "state/paths.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string render(const OutboundMessage& message) {
 int main() {
   std::ios::sync_with_stdio(false);
   korvesta::CoreHost host;
-  host.build_state(std::nullopt);
+  host.build_state(korvesta::resolve_data_dir());
   auto queue = host.queue();
 
   std::mutex count_mutex;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "models/field_table.hpp"
+
+namespace korvesta {
+
+inline constexpr std::string_view kProductName = "Korvesta";
+inline constexpr std::string_view kAppVersion = KORVESTA_VERSION;
+inline constexpr std::string_view kAppIdentifier = "dev.trevalis.korvesta";
+
+// Result of get_app_info; the three constants are the members' defaults.
+struct AppInfo {
+  std::string name{kProductName};
+  std::string version{kAppVersion};
+  std::string identifier{kAppIdentifier};
+  std::string workspace_path;
+
+  bool operator==(const AppInfo&) const = default;
+};
+
+template <>
+struct RecordTraits<AppInfo> {
+  static constexpr std::string_view expecting = "struct AppInfo";
+  static constexpr auto fields =
+      std::make_tuple(field("name", &AppInfo::name), field("version", &AppInfo::version),
+                      field("identifier", &AppInfo::identifier), field("workspacePath", &AppInfo::workspace_path));
+};
+
+}  // namespace korvesta

@@ -1,0 +1,199 @@
+#include "models_ext/yaml_tree.hpp"
+
+#include <yaml.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "models/read_error.hpp"
+#include "models/read_messages.hpp"
+
+namespace korvesta {
+namespace {
+
+// A walk through aliases may visit this many times the document's own nodes...
+constexpr std::uint64_t kAliasExpansionFactor = 100;
+// ...plus this many, so that small documents may reuse anchors freely.
+constexpr std::uint64_t kAliasExpansionAllowance = 10000;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sum = a + b;
+  return sum < a ? UINT64_MAX : sum;
+}
+
+std::string mark_text(const yaml_mark_t& mark) {
+  return "line " + std::to_string(mark.line + 1) + " column " + std::to_string(mark.column + 1);
+}
+
+// libyaml's problem and context, in the form "problem at line L column C, context at line L column C".
+[[noreturn]] void throw_parser_error(const yaml_parser_t& parser) {
+  std::string message = parser.problem != nullptr ? parser.problem : "unknown YAML error";
+  const bool has_problem_mark = parser.problem_mark.line != 0 || parser.problem_mark.column != 0;
+  if (has_problem_mark) {
+    message += " at " + mark_text(parser.problem_mark);
+  } else if (parser.problem_offset != 0) {
+    message += " at position " + std::to_string(parser.problem_offset);
+  }
+  if (parser.context != nullptr) {
+    message += ", ";
+    message += parser.context;
+    const bool has_context_mark = parser.context_mark.line != 0 || parser.context_mark.column != 0;
+    const bool same_mark = parser.context_mark.line == parser.problem_mark.line &&
+                           parser.context_mark.column == parser.problem_mark.column;
+    if (has_context_mark && !same_mark) message += " at " + mark_text(parser.context_mark);
+  }
+  throw ReadError(message);
+}
+
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(YamlDocument& document) : document_(document) {}
+
+  void scalar(const yaml_event_t& event) {
+    YamlNode& node = start_node(YamlNode::Kind::Scalar, event.start_mark, event.data.scalar.tag);
+    node.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+    switch (event.data.scalar.style) {
+      case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+      case YAML_DOUBLE_QUOTED_SCALAR_STYLE: node.style = YamlNode::Style::Quoted; break;
+      case YAML_LITERAL_SCALAR_STYLE:
+      case YAML_FOLDED_SCALAR_STYLE: node.style = YamlNode::Style::Block; break;
+      default: node.style = YamlNode::Style::Plain;
+    }
+    finish_node(node, event.data.scalar.anchor);
+  }
+
+  void open(YamlNode::Kind kind, const yaml_event_t& event) {
+    const bool is_map = kind == YamlNode::Kind::Mapping;
+    yaml_char_t* tag = is_map ? event.data.mapping_start.tag : event.data.sequence_start.tag;
+    yaml_char_t* anchor = is_map ? event.data.mapping_start.anchor : event.data.sequence_start.anchor;
+    YamlNode& node = start_node(kind, event.start_mark, tag);
+    node.deepest_line = node.line;
+    node.deepest_column = node.column;
+    open_.push_back({&node, anchor != nullptr ? std::string(reinterpret_cast<const char*>(anchor)) : std::string()});
+  }
+
+  void close() {
+    OpenNode top = std::move(open_.back());
+    open_.pop_back();
+    YamlNode& node = *top.node;
+    node.height = 1;
+    for (const YamlNode* item : node.items) {
+      if (item->height + 1 > node.height) {
+        node.height = item->height + 1;
+        node.deepest_line = item->deepest_line;
+        node.deepest_column = item->deepest_column;
+      }
+    }
+    if (!top.anchor.empty()) anchors_[top.anchor] = &node;
+    attach(node);
+  }
+
+  void alias(const yaml_event_t& event) {
+    const auto found = anchors_.find(reinterpret_cast<const char*>(event.data.alias.anchor));
+    if (found == anchors_.end()) {
+      throw ReadError(read_messages::unknown_anchor() + " at " + mark_text(event.start_mark));
+    }
+    attach(*found->second);
+  }
+
+  void empty_document(const yaml_mark_t& mark) {
+    YamlNode& node = start_node(YamlNode::Kind::Scalar, mark, nullptr);
+    attach(node);
+  }
+
+  const YamlNode* root() const { return root_; }
+
+ private:
+  struct OpenNode {
+    YamlNode* node;
+    std::string anchor;
+  };
+
+  YamlNode& start_node(YamlNode::Kind kind, const yaml_mark_t& mark, const yaml_char_t* tag) {
+    YamlNode& node = document_.nodes.emplace_back();
+    node.kind = kind;
+    node.line = static_cast<std::uint32_t>(mark.line + 1);
+    node.column = static_cast<std::uint32_t>(mark.column + 1);
+    if (tag != nullptr) node.tag = reinterpret_cast<const char*>(tag);
+    return node;
+  }
+
+  void finish_node(YamlNode& node, const yaml_char_t* anchor) {
+    if (anchor != nullptr) anchors_[reinterpret_cast<const char*>(anchor)] = &node;
+    attach(node);
+  }
+
+  void attach(const YamlNode& node) {
+    if (open_.empty()) {
+      root_ = &node;
+      return;
+    }
+    YamlNode& parent = *open_.back().node;
+    parent.items.push_back(&node);
+    parent.expanded = saturating_add(parent.expanded, node.expanded);
+  }
+
+  YamlDocument& document_;
+  std::vector<OpenNode> open_;
+  std::unordered_map<std::string, const YamlNode*> anchors_;
+  const YamlNode* root_ = nullptr;
+};
+
+struct ParserDeleter {
+  void operator()(yaml_parser_t* parser) const {
+    yaml_parser_delete(parser);
+    delete parser;
+  }
+};
+
+struct Event {
+  yaml_event_t event{};
+  bool live = false;
+  ~Event() {
+    if (live) yaml_event_delete(&event);
+  }
+};
+
+}  // namespace
+
+YamlDocument parse_yaml_document(std::string_view text) {
+  std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
+  yaml_parser_initialize(parser.get());
+  yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+
+  YamlDocument document;
+  TreeBuilder builder(document);
+  bool done = false;
+  while (!done) {
+    Event holder;
+    if (!yaml_parser_parse(parser.get(), &holder.event)) throw_parser_error(*parser);
+    holder.live = true;
+    const yaml_event_t& event = holder.event;
+    switch (event.type) {
+      case YAML_DOCUMENT_START_EVENT:
+        if (builder.root() != nullptr) {
+          document.more_documents = true;
+          done = true;
+        }
+        break;
+      case YAML_SCALAR_EVENT: builder.scalar(event); break;
+      case YAML_SEQUENCE_START_EVENT: builder.open(YamlNode::Kind::Sequence, event); break;
+      case YAML_MAPPING_START_EVENT: builder.open(YamlNode::Kind::Mapping, event); break;
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT: builder.close(); break;
+      case YAML_ALIAS_EVENT: builder.alias(event); break;
+      case YAML_STREAM_END_EVENT:
+        if (builder.root() == nullptr) builder.empty_document(event.start_mark);
+        done = true;
+        break;
+      default: break;
+    }
+  }
+  document.root = builder.root();
+  const std::uint64_t budget = kAliasExpansionFactor * document.nodes.size() + kAliasExpansionAllowance;
+  if (document.root->expanded > budget) throw ReadError(read_messages::repetition_limit_exceeded());
+  return document;
+}
+
+}  // namespace korvesta
