@@ -13,7 +13,7 @@
 #include "shell/main_window.hpp"
 #include "shell/shell_context.hpp"
 #include "shell/shell_identity.hpp"
-#include "shell/shell_paths.hpp"
+#include "state/paths.hpp"
 
 namespace korvesta::shell {
 namespace {
@@ -29,7 +29,7 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   shell.host = std::make_unique<CoreHost>();
-  shell.host->build_state(resolve_app_data_dir());
+  shell.host->build_state(resolve_data_dir());
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
   shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(kVersion) + " started");
   shell.content_policy = content_security_policy(script_digests());

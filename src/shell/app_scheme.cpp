@@ -20,6 +20,8 @@ void respond(WebKitURISchemeRequest* request, ShellContext& shell, int status, s
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header list replaces the response's own, so the media type goes into it as well.
+  soup_message_headers_append(headers, "Content-Type", media_type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", shell.content_policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-store");

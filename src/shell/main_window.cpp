@@ -12,6 +12,7 @@
 #include "shell/script_dialogs.hpp"
 #include "shell/shell_identity.hpp"
 #include "shell/shell_paths.hpp"
+#include "state/paths.hpp"
 
 namespace korvesta::shell {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr GdkRGBA kBackground{248.0 / 255.0, 250.0 / 255.0, 252.0 / 255.0, 1.0};
 
 WebKitWebsiteDataManager* new_data_manager() {
-  const auto data_dir = resolve_app_data_dir();
+  const auto data_dir = resolve_data_dir();
   if (!data_dir) return webkit_website_data_manager_new_ephemeral();
   const auto cache_dir = resolve_app_cache_dir().value_or(*data_dir / "cache");
   const std::string data = (*data_dir / "webview").string();

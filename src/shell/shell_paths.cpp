@@ -20,8 +20,6 @@ std::optional<std::filesystem::path> xdg_folder(const char* variable, const char
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolve_app_data_dir() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
-
 std::optional<std::filesystem::path> resolve_app_cache_dir() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace korvesta::shell

@@ -14,6 +14,29 @@ describe("the window and its bridge", () => {
     assert.ok(state.width >= 1024 && state.height >= 680, `window is ${state.width}×${state.height}`);
   });
 
+  test("files come with their media type, the policy and script digests; style sheets apply", async () => {
+    const result = await app.driver.executeAsyncScript(`const done = arguments[0];
+      (async () => {
+        const page = await fetch("/index.html");
+        const scripts = [...document.scripts].filter((s) => s.src).length;
+        const sheets = [...document.styleSheets].filter((s) => s.href).map((s) => s.cssRules.length);
+        const missing = await fetch("/no-such-file.js");
+        return {
+          type: page.headers.get("content-type"),
+          policy: page.headers.get("content-security-policy"),
+          nosniff: page.headers.get("x-content-type-options"),
+          scripts, sheets, missing: missing.status,
+        };
+      })().then(done, (e) => done(String(e)));`);
+    assert.equal(result.type, "text/html; charset=utf-8");
+    assert.equal(result.nosniff, "nosniff");
+    assert.match(result.policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/=]{44}')+; style-src /);
+    assert.match(result.policy, /; frame-ancestors 'none'$/);
+    assert.ok(result.scripts > 0);
+    assert.ok(result.sheets.length > 0 && result.sheets.every((rules) => rules > 0), JSON.stringify(result.sheets));
+    assert.equal(result.missing, 404);
+  });
+
   test("get_app_info answers the page", async (t) => {
     const answer = await invoke(app.driver, "get_app_info");
     if (answer.error?.message === "Server error: not implemented: get_app_info") {
