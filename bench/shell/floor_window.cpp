@@ -25,7 +25,7 @@ constexpr const char* kPageScript = R"JS((() => {
     calls.set(id, { resolve, onMessage });
     window.webkit.messageHandlers.floor.postMessage(JSON.stringify({ id, kind, n }));
   });
-  window.__floor("echo", 0).then(() => { window.__korvestaFirstAnswerAt = performance.timeOrigin + performance.now(); });
+  window.__floor("echo", 0).then(() => performance.mark("korvesta:first-answer"));
 })();)JS";
 
 void evaluate(const std::string& script) {

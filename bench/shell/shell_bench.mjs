@@ -61,13 +61,14 @@ function processStartedAt(pid) {
 }
 
 async function measure(subject) {
-  const started = performance.now();
   const app = await subject.launch();
   try {
     await subject.firstCall(app.driver);
     // The page's own first answer, from process start; WebDriver's session set-up is not in it.
-    const firstAnswerAt = await app.driver.executeScript("return window.__korvestaFirstAnswerAt ?? null");
-    const startup = firstAnswerAt === null ? performance.now() - started : firstAnswerAt - processStartedAt(app.appPid());
+    const firstAnswerAt = await app.driver.executeScript(`const [mark] = performance.getEntriesByName("korvesta:first-answer");
+      return mark ? performance.timeOrigin + mark.startTime : null;`);
+    if (firstAnswerAt === null) throw new Error("the page marked no first answer");
+    const startup = firstAnswerAt - processStartedAt(app.appPid());
     await app.driver.executeScript(subject.script);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const memory = pssMiB(app.appPid());

@@ -41,7 +41,8 @@ gboolean drain_outbound(gpointer data) {
 void connect_bridge(WebKitUserContentManager* content, ShellContext& shell) {
   const std::string name(kBridgeHandlerName);
   g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_script_message), &shell);
-  webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+  webkit_user_content_manager_register_script_message_handler_in_world(content, name.c_str(),
+                                                                       std::string(kBridgeWorldName).c_str());
 }
 
 void start_bridge(ShellContext& shell) {

@@ -8,7 +8,8 @@ std::string_view bridge_script() {
   static constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.top !== window || window.__KORVESTA__) return;
-  const handler = window.webkit.messageHandlers.korvesta;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(document);
+  const post = (text) => dispatch(new CustomEvent("korvesta:call", { detail: text }));
   const UNAVAILABLE = "updates are not available in this build";
   // Ids start high so a reloaded page never meets the channels of its predecessor.
   let nextId = Date.now() * 1000;
@@ -26,17 +27,20 @@ std::string_view bridge_script() {
       return;
     }
     calls.set(id, { resolve, reject });
-    handler.postMessage(text);
+    post(text);
   });
 
   const report = (error) => setTimeout(() => { throw error; });
 
+  let answered = false;
   const apply = (kind, id, value, name) => {
     try {
       if (kind === 0 || kind === 1) {
         const call = calls.get(id);
         if (!call) return;
         calls.delete(id);
+        // Start-up is measured up to here (the shell benchmark reads this mark).
+        if (!answered) { answered = true; performance.mark("korvesta:first-answer"); }
         (kind === 0 ? call.resolve : call.reject)(value);
       } else if (kind === 2) {
         const set = listeners.get(name);
@@ -87,6 +91,18 @@ std::string_view bridge_script() {
     }),
   };
   Object.defineProperty(window, "__KORVESTA__", { value: Object.freeze(bridge), enumerable: true });
+})();
+)JS";
+  return kScript;
+}
+
+std::string_view relay_script() {
+  static constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  const handler = window.webkit.messageHandlers.korvesta;
+  document.addEventListener("korvesta:call", (event) => {
+    if (typeof event.detail === "string") handler.postMessage(event.detail);
+  });
 })();
 )JS";
   return kScript;

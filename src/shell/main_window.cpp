@@ -84,6 +84,12 @@ WebKitUserContentManager* new_content_manager(ShellContext& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
+  const std::string relay(relay_script());
+  WebKitUserScript* relay_user_script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      std::string(kBridgeWorldName).c_str(), nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, relay_user_script);
+  webkit_user_script_unref(relay_user_script);
   connect_bridge(content, shell);
   return content;
 }

@@ -85,6 +85,27 @@ describe("the window and its bridge", () => {
     assert.equal(await app.driver.executeScript("return !!window.__KORVESTA__"), true);
   });
 
+  test("no page script and no other frame reaches the core directly", async () => {
+    const result = await app.driver.executeAsyncScript(`const done = arguments[0];
+      const frame = document.createElement("iframe");
+      frame.src = "/index.html";
+      frame.onload = () => {
+        const inner = frame.contentWindow;
+        const call = JSON.stringify({ id: 1, cmd: "plugin:process|exit", args: { code: 3 } });
+        inner.document.dispatchEvent(new inner.CustomEvent("korvesta:call", { detail: call }));
+        done({
+          pageHandler: typeof window.webkit?.messageHandlers?.korvesta,
+          frameHandler: typeof inner.webkit?.messageHandlers?.korvesta,
+          frameBridge: typeof inner.__KORVESTA__,
+        });
+      };
+      document.body.append(frame);`);
+    assert.deepEqual(result, { pageHandler: "undefined", frameHandler: "undefined", frameBridge: "undefined" });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(await invoke(app.driver, "test:echo", { json: "1" }), { ok: 1 }, "still running");
+    await app.driver.executeScript(`document.querySelectorAll("iframe").forEach((f) => f.remove());`);
+  });
+
   test("a channel delivers 5,000 messages in order, all before its reply", async () => {
     const result = await app.driver.executeAsyncScript(`const done = arguments[0];
       const seen = [];
