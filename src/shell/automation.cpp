@@ -82,7 +82,8 @@ void window_state(ShellContext& shell, PageCall& call) {
     int width = 0, height = 0;
     gtk_window_get_size(shell.window, &width, &height);
     state = {{"title", gtk_window_get_title(shell.window)}, {"width", width}, {"height", height},
-             {"active", gtk_window_is_active(shell.window) == TRUE}};
+             {"visible", gtk_widget_get_visible(GTK_WIDGET(shell.window)) == TRUE},
+             {"presented", shell.presented}};
   }
   ipc::Reply(shell.host->queue(), call.id).resolve(state.dump());
 }

@@ -157,6 +157,7 @@ void create_main_window(ShellContext& shell) {
 
 void present_main_window(ShellContext& shell) {
   if (shell.window == nullptr) return;
+  ++shell.presented;
   gtk_window_deiconify(shell.window);
   gtk_widget_show(GTK_WIDGET(shell.window));
   gtk_window_present(shell.window);

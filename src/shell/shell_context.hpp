@@ -23,6 +23,7 @@ struct ShellContext {
   std::string content_policy;
   GtkWindow* window = nullptr;        // window "main"
   WebKitWebView* view = nullptr;
+  unsigned presented = 0;             // how often a later launch brought the window forward
   int exit_code = 0;
   bool restart = false;
 };

@@ -35,7 +35,7 @@ describe("start-up, single instance and exit", () => {
       assert.ok(second.ms < SECOND_LAUNCH_MS, `second launch took ${second.ms} ms`);
 
       const { ok: state } = await invoke(app.driver, "test:window_state");
-      assert.equal(state.title, "Korvesta — Trevalis");
+      assert.deepEqual([state.title, state.visible, state.presented], ["Korvesta — Trevalis", true, 1]);
       assert.equal(readLines(logFile(app.env)).length, 1);
     } finally {
       await app.stop();
