@@ -3,8 +3,8 @@
 #include <string>
 
 #include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -29,8 +29,8 @@ constexpr const char* kPageScript = R"JS((() => {
 })();)JS";
 
 void evaluate(const std::string& script) {
-  webkit_web_view_evaluate_javascript(g_view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(g_view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
@@ -52,7 +52,9 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   }
 }
 
-GtkWidget* on_create_web_view(WebKitAutomationSession*, gpointer) { return GTK_WIDGET(g_view); }
+GtkWidget* on_create_web_view(WebKitAutomationSession*, gpointer) {
+  return GTK_WIDGET(g_view);
+}
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -71,15 +73,16 @@ int main(int argc, char** argv) {
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-received::floor", G_CALLBACK(on_message), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "floor");
 
-  g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                        "is-controlled-by-automation", TRUE, nullptr));
+  g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content, "is-controlled-by-automation", TRUE, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1360, 860);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -1,9 +1,9 @@
 #include "shell/app.hpp"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include <glib-unix.h>
 
@@ -45,10 +45,10 @@ gboolean on_stop_signal(gpointer data) {
 void release_bus_name(ShellContext& shell) {
   GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(shell.app));
   if (bus == nullptr) return;
-  GVariant* result = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-      g_variant_new("(s)", std::string(kApplicationId).c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      nullptr);
+  GVariant* result = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "ReleaseName",
+                                                 g_variant_new("(s)", std::string(kApplicationId).c_str()),
+                                                 nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
   if (result != nullptr) g_variant_unref(result);
 }
 

@@ -11,8 +11,10 @@ constexpr int kCornerRadius = 7;
 
 // A rounded tile in the brand blue with a white "K".
 bool in_tile(int x, int y) {
-  const int cx = x < kCornerRadius ? kCornerRadius : (x >= kIconSize - kCornerRadius ? kIconSize - kCornerRadius - 1 : x);
-  const int cy = y < kCornerRadius ? kCornerRadius : (y >= kIconSize - kCornerRadius ? kIconSize - kCornerRadius - 1 : y);
+  const int cx = x < kCornerRadius ? kCornerRadius
+                                   : (x >= kIconSize - kCornerRadius ? kIconSize - kCornerRadius - 1 : x);
+  const int cy = y < kCornerRadius ? kCornerRadius
+                                   : (y >= kIconSize - kCornerRadius ? kIconSize - kCornerRadius - 1 : y);
   const int dx = x - cx, dy = y - cy;
   return dx * dx + dy * dy <= kCornerRadius * kCornerRadius;
 }
@@ -24,7 +26,9 @@ bool in_letter(int x, int y) {
   return x >= 12 + arm - 1 && x <= 12 + arm + 2;
 }
 
-void destroy_pixels(guchar* pixels, gpointer) { g_free(pixels); }
+void destroy_pixels(guchar* pixels, gpointer) {
+  g_free(pixels);
+}
 
 }  // namespace
 

@@ -9,14 +9,17 @@
 namespace korvesta::shell {
 namespace {
 
-void free_string(gpointer data) { delete static_cast<std::string*>(data); }
+void free_string(gpointer data) {
+  delete static_cast<std::string*>(data);
+}
 
 void respond(WebKitURISchemeRequest* request, ShellContext& shell, int status, std::string media_type,
              std::string body) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_string, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(owned->size()));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(owned->size()));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

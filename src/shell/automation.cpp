@@ -81,11 +81,28 @@ void window_state(ShellContext& shell, PageCall& call) {
   if (shell.window != nullptr) {
     int width = 0, height = 0;
     gtk_window_get_size(shell.window, &width, &height);
-    state = {{"title", gtk_window_get_title(shell.window)}, {"width", width}, {"height", height},
+    state = {{"title", gtk_window_get_title(shell.window)},
+             {"width", width},
+             {"height", height},
              {"visible", gtk_widget_get_visible(GTK_WIDGET(shell.window)) == TRUE},
              {"presented", shell.presented}};
   }
   ipc::Reply(shell.host->queue(), call.id).resolve(state.dump());
+}
+
+// Cancels every dialog that window "main" has open, as a person pressing Escape would.
+void dismiss_dialogs(ShellContext& shell, PageCall& call) {
+  std::uint64_t dismissed = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (GTK_IS_DIALOG(window) && gtk_window_get_transient_for(window) == shell.window) {
+      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+      ++dismissed;
+    }
+  }
+  g_list_free(toplevels);
+  ipc::Reply(shell.host->queue(), call.id).resolve(std::to_string(dismissed));
 }
 
 struct TestCommand {
@@ -98,6 +115,7 @@ constexpr TestCommand kTestCommands[] = {
     {"large_reply", large_reply},
     {"echo", echo},
     {"window_state", window_state},
+    {"dismiss_dialogs", dismiss_dialogs},
 };
 
 }  // namespace

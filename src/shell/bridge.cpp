@@ -40,14 +40,16 @@ gboolean drain_outbound(gpointer data) {
 
 void connect_bridge(WebKitUserContentManager* content, ShellContext& shell) {
   const std::string name(kBridgeHandlerName);
-  g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_script_message), &shell);
+  g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_script_message),
+                   &shell);
   webkit_user_content_manager_register_script_message_handler_in_world(content, name.c_str(),
                                                                        std::string(kBridgeWorldName).c_str());
 }
 
 void start_bridge(ShellContext& shell) {
   // Woken from any thread once per batch; the drain runs on the main loop.
-  shell.host->queue()->set_wake([&shell] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_outbound, &shell, nullptr); });
+  shell.host->queue()->set_wake(
+      [&shell] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_outbound, &shell, nullptr); });
   g_idle_add_full(G_PRIORITY_DEFAULT, drain_outbound, &shell, nullptr);
 }
 

@@ -10,8 +10,10 @@ bool nesting_within(std::string_view text, std::size_t limit) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -25,10 +27,14 @@ bool nesting_within(std::string_view text, std::size_t limit) {
 
 int kind_code(ipc::OutboundKind kind) {
   switch (kind) {
-    case ipc::OutboundKind::Resolve: return 0;
-    case ipc::OutboundKind::Reject: return 1;
-    case ipc::OutboundKind::Event: return 2;
-    case ipc::OutboundKind::Channel: return 3;
+    case ipc::OutboundKind::Resolve:
+      return 0;
+    case ipc::OutboundKind::Reject:
+      return 1;
+    case ipc::OutboundKind::Event:
+      return 2;
+    case ipc::OutboundKind::Channel:
+      return 3;
   }
   return 1;
 }

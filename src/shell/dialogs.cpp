@@ -28,7 +28,8 @@ void add_filters(GtkFileChooser* chooser, const nlohmann::json& options) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, text_option(entry, "name").c_str());
     for (const auto& extension : entry["extensions"]) {
-      if (extension.is_string()) gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
+      if (extension.is_string())
+        gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);
   }
@@ -67,9 +68,9 @@ void run_chooser(ShellContext& shell, GtkFileChooserAction action, const nlohman
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
   std::string title = text_option(options, "title");
   if (title.empty()) title = saving ? "Save" : "Open";
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), shell.window, action, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, saving ? "_Save" : "_Open",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), shell.window, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                  saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   const bool multiple = !saving && flag_option(options, "multiple");
   gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -79,8 +80,10 @@ void run_chooser(ShellContext& shell, GtkFileChooserAction action, const nlohman
     if (default_path.has_parent_path() && std::filesystem::is_directory(default_path.parent_path())) {
       gtk_file_chooser_set_current_folder(chooser, default_path.parent_path().c_str());
     }
-    if (saving) gtk_file_chooser_set_current_name(chooser, default_path.filename().c_str());
-    else if (std::filesystem::is_directory(default_path)) gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+    if (saving)
+      gtk_file_chooser_set_current_name(chooser, default_path.filename().c_str());
+    else if (std::filesystem::is_directory(default_path))
+      gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
   }
   add_filters(chooser, options);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -17,7 +17,8 @@ std::string scheme_of(std::string_view uri) {
   for (char c : uri) {
     if (c == ':') return scheme;
     const auto u = static_cast<unsigned char>(c);
-    const bool valid = std::isalpha(u) || (!scheme.empty() && (std::isdigit(u) || c == '+' || c == '-' || c == '.'));
+    const bool valid =
+        std::isalpha(u) || (!scheme.empty() && (std::isdigit(u) || c == '+' || c == '-' || c == '.'));
     if (!valid) return {};
     scheme += static_cast<char>(std::tolower(u));
   }
@@ -26,7 +27,9 @@ std::string scheme_of(std::string_view uri) {
 
 }  // namespace
 
-bool is_app_uri(std::string_view uri) { return uri.starts_with(kAppUriPrefix); }
+bool is_app_uri(std::string_view uri) {
+  return uri.starts_with(kAppUriPrefix);
+}
 
 bool is_openable_uri(std::string_view uri) {
   const auto scheme = scheme_of(uri);

@@ -15,8 +15,8 @@ struct LinkClick {
   std::string_view uri;
   bool wants_new_window;  // target (or base target) "_blank"
   bool ctrl_or_shift;
-  bool alt_or_super;      // Alt, or the Super key that stands for Command
-  unsigned button;        // 1 is the main button
+  bool alt_or_super;  // Alt, or the Super key that stands for Command
+  unsigned button;    // 1 is the main button
 };
 
 // A link goes to the system browser when it asks for a new window (target "_blank", or Ctrl or

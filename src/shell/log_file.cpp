@@ -25,8 +25,8 @@ std::filesystem::path absolute_env(const char* name) {
 
 }  // namespace
 
-std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view target, LogLevel level,
-                            std::string_view message) {
+std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view target,
+                            LogLevel level, std::string_view message) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm utc{};
   gmtime_r(&seconds, &utc);

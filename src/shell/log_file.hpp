@@ -16,8 +16,8 @@ inline constexpr std::uintmax_t kLogMaxFileSize = 2'097'152;
 enum class LogLevel { Trace, Debug, Info, Warn, Error };
 
 // "[2025-01-31][08:05:09][target][INFO] message\n", date and time in UTC.
-std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view target, LogLevel level,
-                            std::string_view message);
+std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view target,
+                            LogLevel level, std::string_view message);
 
 // The log file plus standard output, at level Info. Thread-safe.
 class Log {

@@ -54,8 +54,9 @@ void reveal_in_folder(const std::string& path) {
   g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&items, "s", uri);
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_show_items, new RevealRequest{path});
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_show_items,
+                         new RevealRequest{path});
   g_free(uri);
   g_object_unref(file);
   g_object_unref(bus);

@@ -16,9 +16,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script_dialog, gpo
   if (webkit_script_dialog_get_dialog_type(script_dialog) != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   // Under WebDriver the automation session answers prompts itself.
   if (shell.automation) return FALSE;
-  GtkWidget* dialog = gtk_message_dialog_new(shell.window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                             GTK_BUTTONS_OK_CANCEL, "%s",
-                                             webkit_script_dialog_get_message(script_dialog));
+  GtkWidget* dialog =
+      gtk_message_dialog_new(shell.window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL,
+                             "%s", webkit_script_dialog_get_message(script_dialog));
   webkit_script_dialog_ref(script_dialog);
   g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), script_dialog);
   gtk_widget_show(dialog);

@@ -29,8 +29,10 @@ void open_url(ShellContext&, const nlohmann::json& args, ipc::Reply reply) {
     return;
   }
   const auto error = launch_default_for_uri(url);
-  if (error.empty()) reply.resolve("null");
-  else reply.reject_text("opener: " + error);
+  if (error.empty())
+    reply.resolve("null");
+  else
+    reply.reject_text("opener: " + error);
 }
 
 void reveal_item(ShellContext&, const nlohmann::json& args, ipc::Reply reply) {

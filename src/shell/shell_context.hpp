@@ -16,14 +16,14 @@ namespace korvesta::shell {
 // Everything the window, the bridge and the exit path share; lives for the whole run.
 struct ShellContext {
   GtkApplication* app = nullptr;
-  bool automation = false;            // only with --automation: WebDriver and the test commands
-  std::vector<std::string> argv;      // for restart in place
-  std::unique_ptr<CoreHost> host;     // built on the first activation, before the page loads
+  bool automation = false;         // only with --automation: WebDriver and the test commands
+  std::vector<std::string> argv;   // for restart in place
+  std::unique_ptr<CoreHost> host;  // built on the first activation, before the page loads
   std::unique_ptr<Log> log;
   std::string content_policy;
-  GtkWindow* window = nullptr;        // window "main"
+  GtkWindow* window = nullptr;  // window "main"
   WebKitWebView* view = nullptr;
-  unsigned presented = 0;             // how often a later launch brought the window forward
+  unsigned presented = 0;  // how often a later launch brought the window forward
   int exit_code = 0;
   bool restart = false;
 };

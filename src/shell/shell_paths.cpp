@@ -20,6 +20,8 @@ std::optional<std::filesystem::path> xdg_folder(const char* variable, const char
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolve_app_cache_dir() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
+std::optional<std::filesystem::path> resolve_app_cache_dir() {
+  return xdg_folder("XDG_CACHE_HOME", ".cache");
+}
 
 }  // namespace korvesta::shell

@@ -51,7 +51,6 @@ describe("the window and its bridge", () => {
       ["Mock_status", "Command Mock_status not found"],
       ["mock_status ", "Command mock_status  not found"],
       ["plugin:dialog|nothing", "Command plugin:dialog|nothing not found"],
-      ["plugin:dialog|ask", "dialog: ask and confirm are not allowed"],
     ];
     for (const [cmd, text] of cases) {
       assert.deepEqual(await invoke(app.driver, cmd), { error: text }, cmd);

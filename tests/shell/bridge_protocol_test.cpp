@@ -16,8 +16,8 @@ TEST(PageCallTest, ReadsOnlyWellFormedCalls) {
   EXPECT_EQ(call->args, nlohmann::json({{"x", 1}}));
   EXPECT_EQ(parse_page_call(R"({"id":1,"cmd":"get_settings"})")->args, nlohmann::json::object());
 
-  for (const char* bad : {"", "[]", "not json", R"({"cmd":"x"})", R"({"id":-1,"cmd":"x"})", R"({"id":1.5,"cmd":"x"})",
-                          R"({"id":"1","cmd":"x"})", R"({"id":1,"cmd":5})"}) {
+  for (const char* bad : {"", "[]", "not json", R"({"cmd":"x"})", R"({"id":-1,"cmd":"x"})",
+                          R"({"id":1.5,"cmd":"x"})", R"({"id":"1","cmd":"x"})", R"({"id":1,"cmd":5})"}) {
     EXPECT_FALSE(parse_page_call(bad)) << bad;
   }
 }
@@ -39,9 +39,10 @@ TEST(DeliveryTest, RendersTheBatchInOrderWithJsonTextAsWritten) {
       {OutboundKind::Resolve, 3, {}, "null"},
       {OutboundKind::Reject, 4, {}, R"("Command x not found")"},
   };
-  EXPECT_EQ(render_delivery(batch),
-            R"(window.__korvestaDeliver([[3,9,{"z":1,"a":2}],[2,0,{"ruleId":"r","hitCount":1},"korvesta://mock-hit"],)"
-            R"([0,3,null],[1,4,"Command x not found"]]);)");
+  EXPECT_EQ(
+      render_delivery(batch),
+      R"(window.__korvestaDeliver([[3,9,{"z":1,"a":2}],[2,0,{"ruleId":"r","hitCount":1},"korvesta://mock-hit"],)"
+      R"([0,3,null],[1,4,"Command x not found"]]);)");
 }
 
 }  // namespace

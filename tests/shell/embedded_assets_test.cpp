@@ -38,11 +38,12 @@ TEST(EmbeddedAssetsTest, EveryScriptHasADigestAndTextHasACharset) {
 }
 
 TEST(ContentPolicyTest, DirectivesInOrderWithScriptDigests) {
-  EXPECT_EQ(content_security_policy({"sha256-AAA", "sha256-BBB"}),
-            "default-src 'self'; script-src 'self' 'sha256-AAA' 'sha256-BBB'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' blob: data:; font-src 'self' data:; "
-            "connect-src 'self' korvesta://localhost http://127.0.0.1:* ws://127.0.0.1:*; object-src 'none'; "
-            "base-uri 'self'; frame-ancestors 'none'");
+  EXPECT_EQ(
+      content_security_policy({"sha256-AAA", "sha256-BBB"}),
+      "default-src 'self'; script-src 'self' 'sha256-AAA' 'sha256-BBB'; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' blob: data:; font-src 'self' data:; "
+      "connect-src 'self' korvesta://localhost http://127.0.0.1:* ws://127.0.0.1:*; object-src 'none'; "
+      "base-uri 'self'; frame-ancestors 'none'");
 }
 
 }  // namespace

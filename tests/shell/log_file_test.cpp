@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace korvesta::shell {
 namespace {
@@ -34,7 +34,8 @@ class LogFileTest : public ::testing::Test {
 
 TEST(LogLineTest, FormatsUtcDateTimeTargetAndLevel) {
   using namespace std::chrono;
-  const auto when = sys_days{year{2025} / January / 31} + hours{8} + minutes{5} + seconds{9} + milliseconds{999};
+  const auto when =
+      sys_days{year{2025} / January / 31} + hours{8} + minutes{5} + seconds{9} + milliseconds{999};
   EXPECT_EQ(format_log_line(when, "korvesta_lib", LogLevel::Info, "Korvesta 0.2.1 started"),
             "[2025-01-31][08:05:09][korvesta_lib][INFO] Korvesta 0.2.1 started\n");
   EXPECT_EQ(format_log_line(when, "t", LogLevel::Error, ""), "[2025-01-31][08:05:09][t][ERROR] \n");

@@ -49,7 +49,8 @@ constexpr std::string_view kDefaultMediaType = "application/octet-stream";
 
 std::string_view media_type_for(const fs::path& path) {
   std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   for (const auto& entry : kMediaTypes) {
     if (entry.extension == extension) return entry.type;
   }
