@@ -76,6 +76,12 @@ void echo(ShellContext& shell, PageCall& call) {
   reply.resolve(text->get<std::string>());
 }
 
+std::size_t icon_bytes(GtkWindow* window) {
+  GdkPixbuf* icon = gtk_window_get_icon(window);
+  if (icon == nullptr || gdk_pixbuf_get_n_channels(icon) != 4) return 0;
+  return static_cast<std::size_t>(gdk_pixbuf_get_width(icon)) * gdk_pixbuf_get_height(icon) * 4;
+}
+
 void window_state(ShellContext& shell, PageCall& call) {
   nlohmann::json state = nullptr;
   if (shell.window != nullptr) {
@@ -85,6 +91,7 @@ void window_state(ShellContext& shell, PageCall& call) {
              {"width", width},
              {"height", height},
              {"visible", gtk_widget_get_visible(GTK_WIDGET(shell.window)) == TRUE},
+             {"iconBytes", icon_bytes(shell.window)},
              {"presented", shell.presented}};
   }
   ipc::Reply(shell.host->queue(), call.id).resolve(state.dump());

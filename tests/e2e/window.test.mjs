@@ -11,7 +11,8 @@ describe("the window and its bridge", () => {
     assert.equal(await app.driver.getTitle(), "Korvesta — Trevalis");
     const { ok: state } = await invoke(app.driver, "test:window_state");
     assert.equal(state.title, "Korvesta — Trevalis");
-    assert.ok(state.width >= 1024 && state.height >= 680, `window is ${state.width}×${state.height}`);
+    assert.deepEqual([state.width, state.height], [1360, 860]);
+    assert.equal(state.iconBytes, 4096, "a 32 × 32 RGBA icon");
   });
 
   test("files come with their media type, the policy and script digests; style sheets apply", async () => {

@@ -85,16 +85,7 @@ export async function launch({ env, binary = appBinary, args = [], ready = BRIDG
 
 // The process and all its descendants (WebKit's web and network processes).
 export function processTree(root) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* ended meanwhile */ }
-  }
+  const children = processesByParent();
   const tree = [];
   const pending = [root];
   while (pending.length > 0) {
@@ -105,18 +96,23 @@ export function processTree(root) {
   return tree;
 }
 
-// The program that WebKitWebDriver started (its one child running our binary).
-function childPid(parent) {
+// Every process by its parent, from /proc.
+function processesByParent() {
+  const children = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
       const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === parent) return Number(entry);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
     } catch { /* the process ended meanwhile */ }
   }
-  return undefined;
+  return children;
 }
+
+// The program that WebKitWebDriver started (its one child running our binary).
+const childPid = (parent) => processesByParent().get(parent)?.[0];
 
 export async function waitFor(check, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
