@@ -15,6 +15,16 @@ describe("the window and its bridge", () => {
     assert.equal(state.iconBytes, 4096, "a 32 × 32 RGBA icon");
   });
 
+  test("the window opens centred and cannot shrink below 1024 × 680", async () => {
+    const screen = await app.driver.executeScript("return [window.screen.width, window.screen.height]");
+    const rect = await app.driver.manage().window().getRect();
+    assert.deepEqual(rect, { x: (screen[0] - 1360) / 2, y: (screen[1] - 860) / 2, width: 1360, height: 860 });
+    await app.driver.manage().window().setRect({ width: 800, height: 600 });
+    const { ok: state } = await invoke(app.driver, "test:window_state");
+    assert.deepEqual([state.width, state.height], [1024, 680]);
+    await app.driver.manage().window().setRect({ width: 1360, height: 860 });
+  });
+
   test("files come with their media type, the policy and script digests; style sheets apply", async () => {
     const result = await app.driver.executeAsyncScript(`const done = arguments[0];
       (async () => {
