@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lib/ipc.hpp"
+#include "shell/json_fields.hpp"
 #include "shell/shell_identity.hpp"
 
 namespace korvesta::shell {
@@ -94,7 +95,7 @@ void window_state(ShellContext& shell, PageCall& call) {
              {"iconBytes", icon_bytes(shell.window)},
              {"presented", shell.presented}};
   }
-  ipc::Reply(shell.host->queue(), call.id).resolve(state.dump());
+  ipc::Reply(shell.host->queue(), call.id).resolve(json_text(state));
 }
 
 // Cancels every dialog that window "main" has open, as a person pressing Escape would.

@@ -1,5 +1,7 @@
 #include "shell/bridge_protocol.hpp"
 
+#include "lib/ipc.hpp"
+
 namespace korvesta::shell {
 namespace {
 
@@ -73,7 +75,7 @@ std::string render_delivery(const std::vector<ipc::OutboundMessage>& batch) {
     script += message.json.empty() ? "null" : message.json;
     if (message.kind == ipc::OutboundKind::Event) {
       script += ',';
-      script += nlohmann::json(message.event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      script += ipc::json_string(message.event);
     }
     script += ']';
   }

@@ -3,22 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/json_fields.hpp"
+
 namespace korvesta::shell {
 namespace {
-
-std::string text_option(const nlohmann::json& options, const char* key) {
-  const auto found = options.is_object() ? options.find(key) : options.end();
-  return found != options.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-bool flag_option(const nlohmann::json& options, const char* key) {
-  const auto found = options.is_object() ? options.find(key) : options.end();
-  return found != options.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::string dump(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void add_filters(GtkFileChooser* chooser, const nlohmann::json& options) {
   const auto filters = options.is_object() ? options.find("filters") : options.end();
@@ -26,7 +14,7 @@ void add_filters(GtkFileChooser* chooser, const nlohmann::json& options) {
   for (const auto& entry : *filters) {
     if (!entry.is_object() || !entry.contains("extensions") || !entry["extensions"].is_array()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, text_option(entry, "name").c_str());
+    gtk_file_filter_set_name(filter, text_field(entry, "name").c_str());
     for (const auto& extension : entry["extensions"]) {
       if (extension.is_string())
         gtk_file_filter_add_pattern(filter, ("*." + extension.get<std::string>()).c_str());
@@ -58,7 +46,7 @@ void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
       g_free(file);
     }
   }
-  pending->reply.resolve(dump(result));
+  pending->reply.resolve(json_text(result));
   delete pending;
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -66,16 +54,16 @@ void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
 void run_chooser(ShellContext& shell, GtkFileChooserAction action, const nlohmann::json& options,
                  ipc::Reply reply) {
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
-  std::string title = text_option(options, "title");
+  std::string title = text_field(options, "title");
   if (title.empty()) title = saving ? "Save" : "Open";
   GtkWidget* dialog =
       gtk_file_chooser_dialog_new(title.c_str(), shell.window, action, "_Cancel", GTK_RESPONSE_CANCEL,
                                   saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
-  const bool multiple = !saving && flag_option(options, "multiple");
+  const bool multiple = !saving && flag_field(options, "multiple");
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  const std::filesystem::path default_path = text_option(options, "defaultPath");
+  const std::filesystem::path default_path = text_field(options, "defaultPath");
   if (!default_path.empty()) {
     if (default_path.has_parent_path() && std::filesystem::is_directory(default_path.parent_path())) {
       gtk_file_chooser_set_current_folder(chooser, default_path.parent_path().c_str());
@@ -102,7 +90,7 @@ void on_message_response(GtkDialog* dialog, gint, gpointer data) {
 }  // namespace
 
 void show_open_dialog(ShellContext& shell, const nlohmann::json& options, ipc::Reply reply) {
-  const auto action = flag_option(options, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+  const auto action = flag_field(options, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                         : GTK_FILE_CHOOSER_ACTION_OPEN;
   run_chooser(shell, action, options, std::move(reply));
 }
@@ -112,13 +100,13 @@ void show_save_dialog(ShellContext& shell, const nlohmann::json& options, ipc::R
 }
 
 void show_message_dialog(ShellContext& shell, const nlohmann::json& options, ipc::Reply reply) {
-  const auto kind = text_option(options, "kind");
+  const auto kind = text_field(options, "kind");
   const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
                               : kind == "warning" ? GTK_MESSAGE_WARNING
                                                   : GTK_MESSAGE_INFO;
   GtkWidget* dialog = gtk_message_dialog_new(shell.window, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
-                                             text_option(options, "message").c_str());
-  const auto title = text_option(options, "title");
+                                             text_field(options, "message").c_str());
+  const auto title = text_field(options, "title");
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   auto* pending = new PendingDialog{std::move(reply), false};
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);

@@ -1,12 +1,12 @@
 #include "shell/shell_commands.hpp"
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "lib/ipc.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/json_fields.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/opener.hpp"
 
@@ -17,13 +17,8 @@ constexpr std::string_view kShellPrefix = "plugin:";
 
 using Handler = void (*)(ShellContext&, const nlohmann::json&, ipc::Reply);
 
-std::string text_arg(const nlohmann::json& args, const char* key) {
-  const auto found = args.is_object() ? args.find(key) : args.end();
-  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 void open_url(ShellContext&, const nlohmann::json& args, ipc::Reply reply) {
-  const auto url = text_arg(args, "url");
+  const auto url = text_field(args, "url");
   if (!is_openable_uri(url)) {
     reply.reject_text("opener: not allowed to open " + url + " (only http, https, mailto and tel)");
     return;
@@ -36,7 +31,7 @@ void open_url(ShellContext&, const nlohmann::json& args, ipc::Reply reply) {
 }
 
 void reveal_item(ShellContext&, const nlohmann::json& args, ipc::Reply reply) {
-  const auto path = text_arg(args, "path");
+  const auto path = text_field(args, "path");
   if (path.empty() || path[0] != '/') {
     reply.reject_text("opener: not an absolute path: " + path);
     return;
