@@ -116,7 +116,7 @@ TEST(JsonWriter, SettingsPrettyForm) {
   AppSettings empty_list;
   empty_list.proxy_exclude_hosts.clear();
   const std::string text = write_settings_pretty(empty_list);
-  EXPECT_EQ(text.substr(text.size() - 28), "  \"proxyExcludeHosts\": []\n}");
+  EXPECT_EQ(text.substr(text.size() - 28), "\n  \"proxyExcludeHosts\": []\n}");
   EXPECT_EQ(write_json(AppSettings{}),
             R"({"theme":"light","locale":"zh-CN","workspacePath":"","defaultTimeoutMs":15000,"followRedirects":true,)"
             R"("proxyPort":8899,"mockPort":9099,"proxyExcludeHosts":["trevalis.dev","*.local"]})");
