@@ -2,6 +2,8 @@
 
 namespace korvesta {
 
-MockService::MockService() : rules_(std::make_shared<MockRules>()) { rules_->list = default_mock_rules(); }
+MockService::MockService() : rules_(std::make_shared<MockRules>()) {
+  rules_->list = default_mock_rules();
+}
 
 }  // namespace korvesta

@@ -39,7 +39,8 @@ AppSettings read_settings_file(const fs::path& path) {
 AppSettings load_settings(const std::optional<fs::path>& data_dir) {
   if (!data_dir) return AppSettings{};
   AppSettings settings = read_settings_file(*data_dir / std::string(kSettingsFileName));
-  if (settings.workspace_path.empty()) settings.workspace_path = utf8_lossy((*data_dir / "workspace").string());
+  if (settings.workspace_path.empty())
+    settings.workspace_path = utf8_lossy((*data_dir / "workspace").string());
   return settings;
 }
 

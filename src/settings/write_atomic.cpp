@@ -81,7 +81,9 @@ std::string lock_key(const std::filesystem::path& target) {
   return (ec ? target : absolute).lexically_normal().string();
 }
 
-[[noreturn]] void throw_errno() { throw KorvestaError::io_errno(errno); }
+[[noreturn]] void throw_errno() {
+  throw KorvestaError::io_errno(errno);
+}
 
 bool is_private_name(std::string_view name) {
   for (auto candidate : kPrivateFileNames) {

@@ -19,7 +19,9 @@ constexpr std::array<std::string_view, 19> kWideWhiteSpace{
     "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
-bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_ascii_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::optional<fs::path> absolute_var(const EnvLookup& env, const char* name) {
   auto value = env(name);
@@ -39,7 +41,9 @@ EnvLookup process_env() {
   };
 }
 
-std::optional<fs::path> resolve_data_dir() { return resolve_data_dir(process_env()); }
+std::optional<fs::path> resolve_data_dir() {
+  return resolve_data_dir(process_env());
+}
 
 std::optional<fs::path> resolve_data_dir(const EnvLookup& env) {
   auto base = absolute_var(env, "XDG_DATA_HOME");

@@ -8,7 +8,9 @@ CancelFlag CancelFlags::add(std::string id) {
   return flag;
 }
 
-void CancelFlags::remove(const std::string& id) { runs_.erase(id); }
+void CancelFlags::remove(const std::string& id) {
+  runs_.erase(id);
+}
 
 bool CancelFlags::cancel(const std::string& id) {
   auto flag = runs_.find(id);

@@ -73,7 +73,9 @@ std::size_t WatchSender::receiver_count() const {
   return state_->receivers;
 }
 
-WatchReceiver WatchSender::subscribe() const { return WatchReceiver(state_); }
+WatchReceiver WatchSender::subscribe() const {
+  return WatchReceiver(state_);
+}
 
 void WatchSender::close() {
   auto state = std::move(state_);

@@ -20,8 +20,8 @@ namespace korvesta {
 namespace detail {
 
 struct WatchWant {
-  std::uint64_t* seen;          // receiver's last seen version, updated when the wait ends
-  std::optional<bool> target;   // none: any new value
+  std::uint64_t* seen;         // receiver's last seen version, updated when the wait ends
+  std::optional<bool> target;  // none: any new value
 };
 
 struct WatchState {

@@ -12,7 +12,9 @@
 
 namespace korvesta {
 
-void PrintTo(const AppSettings& settings, std::ostream* out) { *out << write_json(settings); }
+void PrintTo(const AppSettings& settings, std::ostream* out) {
+  *out << write_json(settings);
+}
 
 namespace {
 
@@ -72,8 +74,9 @@ TEST(SettingsStoreLoad, UnusableFilesGiveTheDefaultsWithTheWorkspaceFillInAndSta
                          "followRedirects":true,"proxyPort":1,"mockPort":2})"},
       {"port out of range", R"({"theme":"dark","locale":"en","workspacePath":"/w","defaultTimeoutMs":1,
                                 "followRedirects":true,"proxyPort":70000,"mockPort":2})"},
-      {"not UTF-8", "{\"theme\":\"\xff\",\"locale\":\"en\",\"workspacePath\":\"/w\",\"defaultTimeoutMs\":1,"
-                    "\"followRedirects\":true,\"proxyPort\":1,\"mockPort\":2}"},
+      {"not UTF-8",
+       "{\"theme\":\"\xff\",\"locale\":\"en\",\"workspacePath\":\"/w\",\"defaultTimeoutMs\":1,"
+       "\"followRedirects\":true,\"proxyPort\":1,\"mockPort\":2}"},
       {"an array", "[]"},
   };
   for (const auto& c : cases) {
@@ -103,9 +106,13 @@ TEST(SettingsStoreLoad, UsableFilesKeepWhatTheySay) {
   const Case cases[] = {
       {"no exclusion list", "{" + base + R"(,"workspacePath":"/w"})", "/w", default_proxy_exclude_hosts()},
       {"empty exclusion list", "{" + base + R"(,"workspacePath":"/w","proxyExcludeHosts":[]})", "/w", {}},
-      {"blank workspace path", "{" + base + R"(,"workspacePath":"   ","proxyExcludeHosts":["x"]})", "   ",
+      {"blank workspace path",
+       "{" + base + R"(,"workspacePath":"   ","proxyExcludeHosts":["x"]})",
+       "   ",
        {"x"}},
-      {"extra keys", "{" + base + R"(,"workspacePath":"/w","later":{"a":1},"proxyExcludeHosts":["y"]})", "/w",
+      {"extra keys",
+       "{" + base + R"(,"workspacePath":"/w","later":{"a":1},"proxyExcludeHosts":["y"]})",
+       "/w",
        {"y"}},
       {"trailing white space", std::string(kCustomFile) + " \n\t", "/w", {"a.example", "*.local"}},
   };
@@ -124,9 +131,10 @@ TEST(SettingsStoreLoad, UsableFilesKeepWhatTheySay) {
 
 TEST(SettingsStoreLoad, EmptyWorkspacePathInTheFileIsFilledIn) {
   ScratchFolder scratch;
-  write_file(scratch.path() / "settings.json",
-             R"({"theme":"dark","locale":"en","workspacePath":"","defaultTimeoutMs":1,"followRedirects":true,)"
-             R"("proxyPort":1,"mockPort":2})");
+  write_file(
+      scratch.path() / "settings.json",
+      R"({"theme":"dark","locale":"en","workspacePath":"","defaultTimeoutMs":1,"followRedirects":true,)"
+      R"("proxyPort":1,"mockPort":2})");
   EXPECT_EQ(SettingsStore(scratch.path()).get().workspace_path, (scratch.path() / "workspace").string());
 }
 
@@ -150,9 +158,10 @@ TEST(SettingsStoreSave, WritesThePrettyFileByteForByteAndReplacesMemory) {
 
 TEST(SettingsStoreSave, ExtraKeysOfTheFileAreGoneAfterTheNextSave) {
   ScratchFolder scratch;
-  write_file(scratch.path() / "settings.json",
-             R"({"theme":"dark","locale":"en","workspacePath":"/w","defaultTimeoutMs":1,"followRedirects":true,)"
-             R"("proxyPort":1,"mockPort":2,"later":true})");
+  write_file(
+      scratch.path() / "settings.json",
+      R"({"theme":"dark","locale":"en","workspacePath":"/w","defaultTimeoutMs":1,"followRedirects":true,)"
+      R"("proxyPort":1,"mockPort":2,"later":true})");
   SettingsStore store(scratch.path());
   store.save(store.get());
   EXPECT_EQ(read_file(scratch.path() / "settings.json").find("later"), std::string::npos);

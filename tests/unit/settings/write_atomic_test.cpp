@@ -60,12 +60,9 @@ TEST(WriteAtomic, PermissionBitsOfNewAndExistingFiles) {
     mode_t expected;
   };
   const Case cases[] = {
-      {"settings.json", std::nullopt, 0600},
-      {"environments.yaml", std::nullopt, 0600},
-      {"settings.json", 0644, 0644},
-      {"environments.yaml", 0640, 0640},
-      {"orders.yaml", 0600, 0600},
-      {"orders.yaml", 0664, 0664},
+      {"settings.json", std::nullopt, 0600}, {"environments.yaml", std::nullopt, 0600},
+      {"settings.json", 0644, 0644},         {"environments.yaml", 0640, 0640},
+      {"orders.yaml", 0600, 0600},           {"orders.yaml", 0664, 0664},
   };
   for (const auto& c : cases) {
     ScratchFolder scratch;

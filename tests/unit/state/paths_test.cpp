@@ -40,7 +40,8 @@ TEST(ResolveDataDir, FollowsXdgDataHomeThenHomeAndNeedsAbsolutePaths) {
 TEST(FallbackWorkspaceDir, PrefersTheRuntimeFolderElsePerUserTemporaryFolder) {
   EXPECT_EQ(fallback_workspace_dir(env_of({{"XDG_RUNTIME_DIR", "/run/user/1000"}}), 1000, "/tmp"),
             fs::path("/run/user/1000/korvesta-workspace"));
-  EXPECT_EQ(fallback_workspace_dir(env_of({}), 1000, "/var/tmp"), fs::path("/var/tmp/korvesta-workspace-1000"));
+  EXPECT_EQ(fallback_workspace_dir(env_of({}), 1000, "/var/tmp"),
+            fs::path("/var/tmp/korvesta-workspace-1000"));
   EXPECT_EQ(fallback_workspace_dir(env_of({{"XDG_RUNTIME_DIR", ""}}), 7, "/tmp"),
             fs::path("/tmp/korvesta-workspace-7"));
 }

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "models/settings.hpp"
 #include "net/benchmark_manager.hpp"
 #include "net/collection_runner.hpp"
 #include "net/mock_service.hpp"
-#include "models/settings.hpp"
 #include "net/proxy_service.hpp"
 #include "net/sse_manager.hpp"
 #include "net/websocket_manager.hpp"

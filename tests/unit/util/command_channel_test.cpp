@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 namespace korvesta {
 namespace {
@@ -81,8 +81,8 @@ TEST(CommandChannel, ReceiveRacedAgainstATimerIsCancelledAndTheNextValueStaysQue
       context,
       [&receiver = receiver]() -> asio::awaitable<std::size_t> {
         asio::steady_timer timer(co_await asio::this_coro::executor, 5ms);
-        auto result = co_await (timer.async_wait(asio::use_awaitable) ||
-                                receiver.async_receive(asio::use_awaitable));
+        auto result =
+            co_await (timer.async_wait(asio::use_awaitable) || receiver.async_receive(asio::use_awaitable));
         co_return result.index();
       },
       asio::use_future);
