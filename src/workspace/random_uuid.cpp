@@ -25,6 +25,12 @@ std::string format_uuid(const UuidBytes& bytes) {
   return text;
 }
 
+std::string uuid_hex(const UuidBytes& bytes) {
+  std::string text = format_uuid(bytes);
+  std::erase(text, '-');
+  return text;
+}
+
 std::string new_uuid_v4() {
   return format_uuid(random_uuid_bytes());
 }

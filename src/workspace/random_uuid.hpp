@@ -14,6 +14,9 @@ UuidBytes random_uuid_bytes();
 // Lower-case hyphenated 8-4-4-4-12 form.
 std::string format_uuid(const UuidBytes& bytes);
 
+// The 32 lower-case hexadecimal digits, without hyphens.
+std::string uuid_hex(const UuidBytes& bytes);
+
 // A fresh UUID v4 in lower-case hyphenated form.
 std::string new_uuid_v4();
 

@@ -82,7 +82,10 @@ void ensure_workspace_dir(const fs::path& root) {
   if (error) throw io_error(error);
   if (!has_metadata(root / kEnvironmentsFile)) save_environments(root, workspace::default_environments());
   bool has_collection = false;
-  for_each_collection_file(root, [&](const fs::path&) { return !(has_collection = true); });
+  for_each_collection_file(root, [&](const fs::path&) {
+    has_collection = true;
+    return false;  // the first one is enough
+  });
   if (!has_collection) save_collection(root, workspace::default_collection());
 }
 
