@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "workspace/random_uuid.hpp"
+#include "util/random_uuid.hpp"
 
 namespace korvesta::workspace {
 namespace {

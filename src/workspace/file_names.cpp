@@ -4,8 +4,8 @@
 #include <array>
 
 #include "error/korvesta_error.hpp"
-#include "workspace/random_uuid.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/random_uuid.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::workspace {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korvesta::workspace {
+namespace korvesta {
 
 using UuidBytes = std::array<std::uint8_t, 16>;
 
@@ -23,4 +23,4 @@ std::string new_uuid_v4();
 // 32 fresh random bits.
 std::uint32_t random_u32();
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta

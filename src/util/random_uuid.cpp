@@ -1,8 +1,8 @@
-#include "workspace/random_uuid.hpp"
+#include "util/random_uuid.hpp"
 
 #include <stdlib.h>
 
-namespace korvesta::workspace {
+namespace korvesta {
 
 UuidBytes random_uuid_bytes() {
   UuidBytes bytes;
@@ -39,4 +39,4 @@ std::uint32_t random_u32() {
   return arc4random();
 }
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta
