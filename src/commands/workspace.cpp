@@ -11,27 +11,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_fallback_root(const fs::path &root) {
+bool is_fallback_root(const fs::path& root) {
   return root == fallback_workspace_dir();
 }
 
 // The workspace folder, prepared: the per-user temporary one made private
 // first.
-fs::path prepare(const fs::path &root) {
-  if (is_fallback_root(root))
-    korvesta::workspace::ensure_private_dir(root);
+fs::path prepare(const fs::path& root) {
+  if (is_fallback_root(root)) korvesta::workspace::ensure_private_dir(root);
   yaml_store::ensure_workspace_dir(root);
   return root;
 }
 
-fs::path prepared_root(AppState &state) {
+fs::path prepared_root(AppState& state) {
   return prepare(state.workspace_root());
 }
 
-} // namespace
+}  // namespace
 
-WorkspaceSnapshot
-init_workspace(AppState &state, const std::optional<std::string> &custom_path) {
+WorkspaceSnapshot init_workspace(AppState& state, const std::optional<std::string>& custom_path) {
   fs::path root;
   if (!custom_path || is_blank(*custom_path)) {
     root = state.workspace_root();
@@ -49,29 +47,26 @@ init_workspace(AppState &state, const std::optional<std::string> &custom_path) {
   return snapshot;
 }
 
-std::vector<CollectionFile> list_collections(AppState &state) {
+std::vector<CollectionFile> list_collections(AppState& state) {
   return yaml_store::list_collections(prepared_root(state));
 }
 
-CollectionFile save_collection(AppState &state,
-                               const CollectionFile &collection) {
+CollectionFile save_collection(AppState& state, const CollectionFile& collection) {
   return yaml_store::save_collection(prepared_root(state), collection);
 }
 
-void trash_collection(AppState &state, std::string_view file_name) {
+void trash_collection(AppState& state, std::string_view file_name) {
   const fs::path root = state.workspace_root();
-  if (is_fallback_root(root))
-    korvesta::workspace::check_private_dir(root);
+  if (is_fallback_root(root)) korvesta::workspace::check_private_dir(root);
   yaml_store::trash_collection(root, file_name);
 }
 
-EnvironmentsFile load_environments(AppState &state) {
+EnvironmentsFile load_environments(AppState& state) {
   return yaml_store::load_environments(prepared_root(state));
 }
 
-EnvironmentsFile save_environments(AppState &state,
-                                   const EnvironmentsFile &environments) {
+EnvironmentsFile save_environments(AppState& state, const EnvironmentsFile& environments) {
   return yaml_store::save_environments(prepared_root(state), environments);
 }
 
-} // namespace korvesta::commands::workspace
+}  // namespace korvesta::commands::workspace

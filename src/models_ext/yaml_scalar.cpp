@@ -35,6 +35,9 @@ bool is_printable(char32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// NEL, LS and PS are line breaks to libyaml: only escapes carry them.
+bool is_break_like(char32_t c) { return c == 0x85 || c == 0x2028 || c == 0x2029; }
+
 struct TextShape {
   bool has_line_feed = false;
   bool needs_escapes = false;  // a character only double quotes can carry
@@ -51,7 +54,7 @@ TextShape shape_of(std::string_view text) {
       shape.has_line_feed = true;
     } else if (c == '\t') {
       shape.has_tab = true;
-    } else if (!is_printable(c)) {
+    } else if (!is_printable(c) || is_break_like(c)) {
       shape.needs_escapes = true;
     }
   }
@@ -91,13 +94,11 @@ bool can_be_plain(std::string_view text, const TextShape& shape) {
   return !looks_like_other_type(text);
 }
 
-// A literal block keeps every character but these: libyaml folds CR, NEL, LS and PS into
-// line feeds, and only printable characters stand unescaped.
+// A literal block keeps every character but CR (libyaml folds it into a line feed) and
+// those that need escapes.
 bool can_be_literal(std::string_view text, const TextShape& shape) {
   if (!shape.has_line_feed || shape.needs_escapes) return false;
-  if (text.find_first_not_of('\n') == std::string_view::npos) return false;
-  return text.find('\r') == std::string_view::npos && text.find("\xC2\x85") == std::string_view::npos &&
-         text.find("\xE2\x80\xA8") == std::string_view::npos && text.find("\xE2\x80\xA9") == std::string_view::npos;
+  return text.find_first_not_of('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
 }
 
 void append_single_quoted(std::string& out, std::string_view text) {
@@ -123,7 +124,7 @@ void append_double_quoted(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case 0: out += "\\0"; break;
       default:
-        if (is_printable(c) && c != 0x85) {
+        if (is_printable(c) && !is_break_like(c)) {
           out.append(text.substr(pos, length));
         } else if (c <= 0xFF) {
           std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(c));

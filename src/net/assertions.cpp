@@ -8,13 +8,13 @@
 
 #include "net/json_path.hpp"
 #include "net/redact.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::net {
 
 namespace {
 
-using workspace::trim_unicode_space;
+using korvesta::trim_unicode_space;
 
 using nlohmann::json;
 

@@ -9,13 +9,13 @@
 #include <re2/re2.h>
 
 #include "net/json_path.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::net {
 
 namespace {
 
-using workspace::trim_unicode_space;
+using korvesta::trim_unicode_space;
 
 // Compiled size of one extractor's regular expression.
 constexpr std::int64_t kRegexProgramLimit = 1 << 20;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::net {
 
@@ -15,14 +15,14 @@ namespace {
 
 using nlohmann::json;
 
-using workspace::is_unicode_space;
-using workspace::trim_unicode_space;
+using korvesta::is_unicode_space;
+using korvesta::trim_unicode_space;
 
 std::u32string to_code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t pos = 0, length = 0; pos < text.size(); pos += length) {
-    out.push_back(workspace::decode_utf8_at(text, pos, length));
+    out.push_back(korvesta::decode_utf8_at(text, pos, length));
   }
   return out;
 }

@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "util/unicode_space.hpp"
+
 namespace korvesta::net {
 namespace {
 
@@ -21,37 +23,6 @@ std::string without(std::string_view text, std::string_view removed) {
   return out;
 }
 
-// Unicode White_Space code points beyond ASCII, encoded in UTF-8.
-constexpr std::array<std::string_view, 19> kWideWhiteSpace{
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-constexpr std::string_view kAsciiWhiteSpace = " \t\n\v\f\r";
-
-std::size_t white_space_prefix(std::string_view text) {
-  if (!text.empty() && is_one_of(text.front(), kAsciiWhiteSpace)) return 1;
-  for (std::string_view ws : kWideWhiteSpace) {
-    if (text.starts_with(ws)) return ws.size();
-  }
-  return 0;
-}
-
-std::size_t white_space_suffix(std::string_view text) {
-  if (!text.empty() && is_one_of(text.back(), kAsciiWhiteSpace)) return 1;
-  for (std::string_view ws : kWideWhiteSpace) {
-    if (text.ends_with(ws)) return ws.size();
-  }
-  return 0;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  while (std::size_t n = white_space_prefix(text)) text.remove_prefix(n);
-  while (std::size_t n = white_space_suffix(text)) text.remove_suffix(n);
-  return text;
-}
-
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -59,7 +30,7 @@ char ascii_lower(char c) {
 }  // namespace
 
 bool is_sensitive_header(std::string_view name) {
-  std::string lowered(trim_white_space(name));
+  std::string lowered(trim_unicode_space(name));
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
   return std::find(kSensitiveHeaders.begin(), kSensitiveHeaders.end(), lowered) != kSensitiveHeaders.end();
 }
@@ -82,7 +53,7 @@ std::string encode_basic_auth(std::string_view username, std::string_view passwo
 }
 
 std::string sanitize_header_name(std::string_view name) {
-  return std::string(trim_white_space(without(name, std::string_view("\0\n\r:", 4))));
+  return std::string(trim_unicode_space(without(name, std::string_view("\0\n\r:", 4))));
 }
 
 std::string sanitize_header_value(std::string_view value) {

@@ -7,21 +7,12 @@
 #include <system_error>
 
 #include "models/app_info.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Code points with the Unicode White_Space property, as UTF-8 sequences beyond ASCII.
-constexpr std::array<std::string_view, 19> kWideWhiteSpace{
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
-bool is_ascii_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 std::optional<fs::path> absolute_var(const EnvLookup& env, const char* name) {
   auto value = env(name);
@@ -74,23 +65,6 @@ fs::path workspace_root_for(std::string_view workspace_path, const std::optional
   return fallback();
 }
 
-bool is_blank(std::string_view text) {
-  while (!text.empty()) {
-    if (is_ascii_space(text.front())) {
-      text.remove_prefix(1);
-      continue;
-    }
-    bool matched = false;
-    for (auto space : kWideWhiteSpace) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return false;
-  }
-  return true;
-}
+bool is_blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
 }  // namespace korvesta

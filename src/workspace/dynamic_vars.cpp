@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "workspace/random_uuid.hpp"
+#include "util/random_uuid.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -50,9 +50,7 @@ std::string random_int() {
 
 // The first 8 bytes of a fresh UUID as hexadecimal digits.
 std::string random_hex() {
-  std::string text = format_uuid(random_uuid_bytes());
-  std::erase(text, '-');
-  return text.substr(0, 16);
+  return uuid_hex(random_uuid_bytes()).substr(0, 16);
 }
 
 // The first `count` bytes of a fresh UUID, each mapped into `alphabet`.

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::workspace {
 namespace {

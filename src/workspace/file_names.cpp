@@ -4,8 +4,8 @@
 #include <array>
 
 #include "error/korvesta_error.hpp"
-#include "workspace/random_uuid.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/random_uuid.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -74,9 +74,7 @@ std::string sanitize_file_stem(std::string_view name) {
   constexpr std::string_view kTrimmed = "-_.";
   const std::size_t begin = mapped.find_first_not_of(kTrimmed);
   if (begin == std::string::npos) {
-    std::string hex = format_uuid(random_uuid_bytes());
-    std::erase(hex, '-');
-    return "collection-" + hex.substr(0, kFallbackStemDigits);
+    return "collection-" + uuid_hex(random_uuid_bytes()).substr(0, kFallbackStemDigits);
   }
   const std::size_t end = mapped.find_last_not_of(kTrimmed) + 1;
   return mapped.substr(begin, std::min(end - begin, kMaxFileStem));

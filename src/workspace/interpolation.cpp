@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "workspace/dynamic_vars.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::workspace {
 namespace {

@@ -13,10 +13,10 @@
 #include "util/utf8.hpp"
 #include "workspace/file_names.hpp"
 #include "workspace/name_sort.hpp"
-#include "workspace/random_uuid.hpp"
+#include "util/random_uuid.hpp"
 #include "workspace/starter_content.hpp"
 #include "workspace/trash.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::yaml_store {
 namespace {
@@ -82,7 +82,10 @@ void ensure_workspace_dir(const fs::path& root) {
   if (error) throw io_error(error);
   if (!has_metadata(root / kEnvironmentsFile)) save_environments(root, workspace::default_environments());
   bool has_collection = false;
-  for_each_collection_file(root, [&](const fs::path&) { return !(has_collection = true); });
+  for_each_collection_file(root, [&](const fs::path&) {
+    has_collection = true;
+    return false;  // the first one is enough
+  });
   if (!has_collection) save_collection(root, workspace::default_collection());
 }
 
@@ -100,8 +103,8 @@ std::vector<CollectionFile> list_collections(const fs::path& root) {
 }
 
 CollectionFile save_collection(const fs::path& root, CollectionFile collection) {
-  if (workspace::trim_unicode_space(collection.id).empty()) collection.id = workspace::new_uuid_v4();
-  const std::string candidate = workspace::trim_unicode_space(collection.file_name).empty()
+  if (trim_unicode_space(collection.id).empty()) collection.id = new_uuid_v4();
+  const std::string candidate = trim_unicode_space(collection.file_name).empty()
                                     ? workspace::sanitize_file_stem(collection.name) + ".yaml"
                                     : collection.file_name;
   const fs::path path = workspace::resolve_collection_path(root, candidate);

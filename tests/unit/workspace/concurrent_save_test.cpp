@@ -12,10 +12,8 @@ namespace {
 
 constexpr int kSavesPerThread = 1000;
 
-EnvironmentsFile environments_of(const std::string &id,
-                                 std::size_t value_size) {
-  return {id,
-          {{id, id, {{"token", std::string(value_size, id[0]), true, true}}}}};
+EnvironmentsFile environments_of(const std::string& id, std::size_t value_size) {
+  return {id, {{id, id, {{"token", std::string(value_size, id[0]), true, true}}}}};
 }
 
 // Two writers replacing environments.yaml 1,000 times each: every read in
@@ -26,14 +24,13 @@ TEST(ConcurrentSaves, EnvironmentsFileAlwaysParses) {
   const EnvironmentsFile small = environments_of("a", 10);
   const EnvironmentsFile large = environments_of("b", 200'000);
   std::atomic<int> bad_reads{0};
-  const auto writer = [&](const EnvironmentsFile &mine) {
+  const auto writer = [&](const EnvironmentsFile& mine) {
     for (int i = 0; i < kSavesPerThread; ++i) {
       save_environments(root, mine);
       try {
         const EnvironmentsFile read = load_environments(root);
-        if (read != small && read != large)
-          ++bad_reads;
-      } catch (const KorvestaError &) {
+        if (read != small && read != large) ++bad_reads;
+      } catch (const KorvestaError&) {
         ++bad_reads;
       }
     }
@@ -48,5 +45,5 @@ TEST(ConcurrentSaves, EnvironmentsFileAlwaysParses) {
   EXPECT_FALSE(std::filesystem::exists(root / "environments.yaml.tmp"));
 }
 
-} // namespace
-} // namespace korvesta::yaml_store
+}  // namespace
+}  // namespace korvesta::yaml_store

@@ -43,12 +43,24 @@ TEST(InitWorkspace, BlankCustomPathOpensTheSettingsFolder) {
   for (const auto& custom : blanks) {
     TempFolder temp;
     AppState state(temp.path() / "data");
-    const WorkspaceSnapshot snapshot = init_workspace(state, custom);
-    EXPECT_EQ(snapshot.workspace_path, (temp.path() / "data" / "workspace").string());
-    EXPECT_EQ(snapshot.collections, std::vector<CollectionFile>{default_collection()});
-    EXPECT_EQ(snapshot.environments, default_environments());
+    EXPECT_EQ(init_workspace(state, custom).workspace_path, (temp.path() / "data" / "workspace").string());
     EXPECT_FALSE(fs::exists(temp.path() / "data" / "settings.json"));
   }
+}
+
+TEST(InitWorkspace, BlankCustomPathLeavesRecordedSettingsAlone) {
+  TempFolder temp;
+  const fs::path recorded = temp.path() / "recorded";
+  AppSettings settings;
+  settings.workspace_path = recorded.string();
+  const std::string file = write_settings_pretty(settings);
+  write_file(temp.path() / "data" / "settings.json", file);
+  AppState state(temp.path() / "data");
+  const WorkspaceSnapshot snapshot = init_workspace(state, std::string("  "));
+  EXPECT_EQ(snapshot.workspace_path, recorded.string());
+  EXPECT_EQ(snapshot.collections, std::vector<CollectionFile>{default_collection()});
+  EXPECT_EQ(snapshot.environments, default_environments());
+  EXPECT_EQ(read_file(temp.path() / "data" / "settings.json"), file);
 }
 
 TEST(InitWorkspace, CustomPathIsStoredAndUsedFromThenOn) {
@@ -142,7 +154,8 @@ TEST_F(TemporaryWorkspace, SymbolicLinkIsRefused) {
   TempFolder elsewhere;
   fs::create_directory_symlink(elsewhere.path(), folder());
   AppState state(std::nullopt);
-  const std::string refusal = "WORKSPACE_ERROR temporary workspace folder is a symbolic link: " + folder().string();
+  const std::string refusal =
+      "WORKSPACE_ERROR temporary workspace folder is a symbolic link: " + folder().string();
   EXPECT_EQ(failure_of([&] { init_workspace(state, std::nullopt); }), refusal);
   EXPECT_EQ(failure_of([&] { save_environments(state, default_environments()); }), refusal);
   EXPECT_EQ(failure_of([&] { trash_collection(state, "starter-api.yaml"); }), refusal);

@@ -11,9 +11,11 @@ TEST(WorkspaceSnapshot, WritesItsThreeKeysInOrder) {
   snapshot.workspace_path = "/ws/\xef\xbf\xbd";
   snapshot.collections = {CollectionFile{"c", "C", "c.yaml", "", {}}};
   snapshot.environments = EnvironmentsFile{"dev", {}};
-  EXPECT_EQ(write_json(snapshot),
-            "{\"workspacePath\":\"/ws/\xef\xbf\xbd\",\"collections\":[{\"id\":\"c\",\"name\":\"C\",\"fileName\":"
-            "\"c.yaml\",\"description\":\"\",\"requests\":[]}],\"environments\":{\"activeId\":\"dev\",\"profiles\":[]}}");
+  EXPECT_EQ(
+      write_json(snapshot),
+      "{\"workspacePath\":\"/ws/\xef\xbf\xbd\",\"collections\":[{\"id\":\"c\",\"name\":\"C\",\"fileName\":"
+      "\"c.yaml\",\"description\":\"\",\"requests\":[]}],\"environments\":{\"activeId\":\"dev\",\"profiles\":"
+      "[]}}");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
-namespace korvesta::workspace {
+namespace korvesta {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -69,4 +69,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korvesta::workspace {
+namespace korvesta {
 
 using UuidBytes = std::array<std::uint8_t, 16>;
 
@@ -14,10 +14,13 @@ UuidBytes random_uuid_bytes();
 // Lower-case hyphenated 8-4-4-4-12 form.
 std::string format_uuid(const UuidBytes& bytes);
 
+// The 32 lower-case hexadecimal digits, without hyphens.
+std::string uuid_hex(const UuidBytes& bytes);
+
 // A fresh UUID v4 in lower-case hyphenated form.
 std::string new_uuid_v4();
 
 // 32 fresh random bits.
 std::uint32_t random_u32();
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace korvesta::workspace {
+namespace korvesta {
 
 // Unicode White_Space: the characters that names and keys are trimmed of.
 bool is_unicode_space(char32_t code_point);
@@ -14,4 +14,4 @@ std::string_view trim_unicode_space(std::string_view text);
 // sequence decodes as U+FFFD with length 1, so a scan always moves forward.
 char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t& length);
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta

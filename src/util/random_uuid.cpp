@@ -1,8 +1,8 @@
-#include "workspace/random_uuid.hpp"
+#include "util/random_uuid.hpp"
 
 #include <stdlib.h>
 
-namespace korvesta::workspace {
+namespace korvesta {
 
 UuidBytes random_uuid_bytes() {
   UuidBytes bytes;
@@ -25,6 +25,12 @@ std::string format_uuid(const UuidBytes& bytes) {
   return text;
 }
 
+std::string uuid_hex(const UuidBytes& bytes) {
+  std::string text = format_uuid(bytes);
+  std::erase(text, '-');
+  return text;
+}
+
 std::string new_uuid_v4() {
   return format_uuid(random_uuid_bytes());
 }
@@ -33,4 +39,4 @@ std::uint32_t random_u32() {
   return arc4random();
 }
 
-}  // namespace korvesta::workspace
+}  // namespace korvesta

@@ -1,8 +1,8 @@
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 #include <gtest/gtest.h>
 
-namespace korvesta::workspace {
+namespace korvesta {
 namespace {
 
 TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
@@ -26,4 +26,4 @@ TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace korvesta::workspace
+}  // namespace korvesta
