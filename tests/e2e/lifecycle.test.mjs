@@ -1,5 +1,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import path from "node:path";
 import { describe, test } from "node:test";
 import { appBinary, invoke, isRunning, launch, logFile, readLines, waitFor } from "./support/app.mjs";
 
@@ -60,6 +62,24 @@ describe("start-up, single instance and exit", () => {
       }
     });
   }
+
+  test("local storage lives in the per-app data folder and outlasts the process", async () => {
+    const first = await launch();
+    const env = first.env;
+    await first.driver.executeScript(`localStorage.setItem("korvesta.e2e-probe", "kept");`);
+    const pid = first.appPid();
+    await first.driver.close().catch(() => {});
+    await waitFor(() => !isRunning(pid), EXIT_MS, "the program to end");
+    await first.stop();
+    assert.ok(existsSync(path.join(env.XDG_DATA_HOME, "dev.trevalis.korvesta", "webview")));
+
+    const second = await launch({ env });
+    try {
+      assert.equal(await second.driver.executeScript(`return localStorage.getItem("korvesta.e2e-probe");`), "kept");
+    } finally {
+      await second.stop();
+    }
+  });
 
   test("restart shuts down once, then the same process starts again and owns the instance", async () => {
     const app = await launch();
