@@ -1,6 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { invoke, launch } from "./support/app.mjs";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { invoke, launch, processTree } from "./support/app.mjs";
 
 describe("the window and its bridge", () => {
   let app;
@@ -23,6 +25,18 @@ describe("the window and its bridge", () => {
     const { ok: state } = await invoke(app.driver, "test:window_state");
     assert.deepEqual([state.width, state.height], [1024, 680]);
     await app.driver.manage().window().setRect({ width: 1360, height: 860 });
+  });
+
+  test("the web process runs inside the sandbox", () => {
+    const names = processTree(app.appPid()).map((pid) => {
+      try {
+        return path.basename(readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0]);
+      } catch {
+        return "";
+      }
+    });
+    assert.ok(names.includes("WebKitWebProcess"), names.join(" "));
+    assert.ok(names.includes("bwrap"), names.join(" "));
   });
 
   test("files come with their media type, the policy and script digests; style sheets apply", async () => {
