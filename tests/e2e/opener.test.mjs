@@ -73,4 +73,14 @@ describe("links and the opener", () => {
     await waitFor(() => readLines(opened).includes("tel:+100"), 5_000, "tel: to be opened");
     assert.ok(!readLines(opened).some((line) => line.startsWith("file:///etc/passwd")));
   });
+  test("reveal-in-folder falls back to opening the folder when no file manager answers", async () => {
+    const file = path.join(app.home, "report.md");
+    writeFileSync(file, "# report\n");
+    assert.deepEqual(await invoke(app.driver, "plugin:opener|reveal_item_in_dir", { path: file }), { ok: null });
+    // GIO hands a local folder to the handler as a path.
+    await waitFor(() => readLines(opened).includes(app.home), 5_000, "the folder to be opened");
+    assert.deepEqual(await invoke(app.driver, "plugin:opener|reveal_item_in_dir", { path: "relative.md" }), {
+      error: "opener: not an absolute path: relative.md",
+    });
+  });
 });
