@@ -232,12 +232,12 @@ bool Source::is_seq() const {
 
 std::size_t Source::size() const {
   if (json_ != nullptr) return json_->size();
-  return yaml_->kind == YamlNode::Kind::Mapping ? yaml_->items.size() / 2 : yaml_->items.size();
+  return yaml_->kind == YamlNode::Kind::Mapping ? yaml_->item_count / 2 : yaml_->item_count;
 }
 
 Source Source::element(std::size_t index) const {
   if (json_ != nullptr) return child_at(&(*json_)[index], nullptr, index);
-  return child_at(nullptr, yaml_->items[index], index);
+  return child_at(nullptr, yaml_->items()[index], index);
 }
 
 Source Source::child(const nlohmann::json* json, const YamlNode* yaml, std::string_view key) const {

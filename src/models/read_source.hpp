@@ -56,7 +56,7 @@ class Source {
       }
       return;
     }
-    const auto& items = yaml_->items;
+    const auto items = yaml_->items();
     for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
       const YamlNode* key = items[i];
       const Source key_source = child_without_segment(key, nullptr);
