@@ -6,7 +6,31 @@
 #include "models/codec.hpp"
 
 namespace korvesta {
+
+// A result record of another subsystem, declared the way codec.hpp describes.
+struct ForeignPayload {
+  std::string rule_id;
+  std::uint64_t hit_count = 0;
+  nlohmann::json details;
+  std::vector<std::string> tags;
+};
+
+template <>
+struct RecordTraits<ForeignPayload> {
+  static constexpr std::string_view expecting = "struct ForeignPayload";
+  static constexpr auto fields = std::make_tuple(
+      field("ruleId", &ForeignPayload::rule_id), field("hitCount", &ForeignPayload::hit_count),
+      field("details", &ForeignPayload::details), field("tags", &ForeignPayload::tags));
+};
+
 namespace {
+
+TEST(JsonWriter, RecordsDeclaredElsewhereGetTheWriter) {
+  ForeignPayload payload{"mock-health", 3, {{"b", 1}, {"a", "x\xff"}}, {"t"}};
+  payload.details["a"] = std::string("bad\xff");
+  EXPECT_EQ(write_json(payload),
+            "{\"ruleId\":\"mock-health\",\"hitCount\":3,\"details\":{\"a\":\"bad\xEF\xBF\xBD\",\"b\":1},\"tags\":[\"t\"]}");
+}
 
 TEST(JsonWriter, RecordsInFieldOrderWithEveryField) {
   EXPECT_EQ(write_json(KeyValueItem{"a", "b", true}), R"({"key":"a","value":"b","enabled":true})");
