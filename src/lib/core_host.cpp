@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "state/app_state.hpp"
+
 namespace korvesta {
 namespace {
 // How long exit waits for runtime threads before leaving them behind.
@@ -14,8 +16,8 @@ CoreHost::CoreHost()
 
 CoreHost::~CoreHost() { shutdown(); }
 
-void CoreHost::build_state(std::optional<std::filesystem::path>) {
-  // AppState joins here once the application state exists.
+void CoreHost::build_state(std::optional<std::filesystem::path> data_dir) {
+  context_.state = AppState::create(std::move(data_dir));
 }
 
 void CoreHost::invoke(std::string_view command, nlohmann::json args, std::uint64_t call_id) {
@@ -27,6 +29,7 @@ void CoreHost::invoke(std::string_view command, nlohmann::json args, std::uint64
 
 void CoreHost::shutdown() {
   if (shut_down_.exchange(true)) return;
+  if (context_.state) context_.state->shutdown_all();
   runtime_.shutdown(kShutdownJoinBound);
 }
 

@@ -1,0 +1,295 @@
+// The command table: one argument reader per command, arguments taken in table order.
+// Sync readers answer inside the dispatch call; async readers hand one task to the
+// runtime, whose first step is reading the arguments.
+#include <array>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "commands/app.hpp"
+#include "commands/workspace.hpp"
+#include "lib/command_args.hpp"
+#include "lib/dispatch.hpp"
+#include "state/app_state.hpp"
+
+namespace korvesta::ipc {
+namespace {
+
+using boost::asio::awaitable;
+using SyncBody = std::string (*)(const ArgumentReader&);
+using AsyncBody = awaitable<std::string> (*)(const ArgumentReader&);
+
+constexpr const char* kNull = "null";
+
+// A command whose body is not part of this build yet.
+[[noreturn]] void not_built(std::string_view name) {
+  throw KorvestaError::server("not implemented: " + std::string(name));
+}
+
+void answer_sync(CommandContext& context, Invocation& invocation, SyncBody body) {
+  try {
+    ArgumentReader args(context, invocation);
+    invocation.reply.resolve(body(args));
+  } catch (const ArgumentRejected& rejected) {
+    invocation.reply.reject_text(rejected.text());
+  } catch (const KorvestaError& error) {
+    invocation.reply.reject_error(error);
+  }
+}
+
+// Parameters are taken by value so they live in the coroutine frame.
+awaitable<void> run_async(CommandContext context, Invocation invocation, AsyncBody body) {
+  try {
+    ArgumentReader args(context, invocation);
+    invocation.reply.resolve(co_await body(args));
+  } catch (const ArgumentRejected& rejected) {
+    invocation.reply.reject_text(rejected.text());
+  } catch (const KorvestaError& error) {
+    invocation.reply.reject_error(error);
+  }
+}
+
+void answer_async(CommandContext& context, Invocation& invocation, AsyncBody body) {
+  boost::asio::co_spawn(context.runtime->executor(), run_async(context, std::move(invocation), body),
+                        boost::asio::detached);
+}
+
+namespace ws = commands::workspace;
+
+// --- application ---
+std::string get_app_info(const ArgumentReader& a) { return write_json(korvesta::get_app_info(a.state())); }
+std::string get_settings(const ArgumentReader& a) { return write_json(a.state().settings().get()); }
+std::string save_settings(const ArgumentReader& a) {
+  auto& state = a.state();
+  return write_json(korvesta::save_settings(state, a.required<AppSettings>("settings")));
+}
+std::string list_history(const ArgumentReader& a) { return write_json(a.state().list_history()); }
+std::string clear_history(const ArgumentReader& a) {
+  a.state().clear_history();
+  return kNull;
+}
+
+// --- workspace ---
+std::string init_workspace(const ArgumentReader& a) {
+  auto& state = a.state();
+  return write_json(ws::init_workspace(state, a.optional<std::string>("customPath")));
+}
+std::string list_collections(const ArgumentReader& a) { return write_json(ws::list_collections(a.state())); }
+std::string save_collection(const ArgumentReader& a) {
+  auto& state = a.state();
+  return write_json(ws::save_collection(state, a.required<CollectionFile>("collection")));
+}
+std::string trash_collection(const ArgumentReader& a) {
+  auto& state = a.state();
+  ws::trash_collection(state, a.required<std::string>("fileName"));
+  return kNull;
+}
+std::string load_environments(const ArgumentReader& a) { return write_json(ws::load_environments(a.state())); }
+std::string save_environments(const ArgumentReader& a) {
+  auto& state = a.state();
+  return write_json(ws::save_environments(state, a.required<EnvironmentsFile>("environments")));
+}
+std::string parse_curl_command(const ArgumentReader& a) {
+  a.required<std::string>("command");
+  not_built("parse_curl_command");
+}
+std::string export_curl_command(const ArgumentReader& a) {
+  a.required<HttpRequestSpec>("request");
+  a.required<std::vector<EnvVariable>>("envVariables");
+  a.required<bool>("maskSecrets");
+  not_built("export_curl_command");
+}
+std::string import_spec_collection(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("rawSpec");
+  not_built("import_spec_collection");
+}
+std::string export_collection_spec(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("collectionId");
+  a.required<ExportFormat>("format");
+  a.required<bool>("maskSecrets");
+  not_built("export_collection_spec");
+}
+std::string save_exported_spec(const ArgumentReader& a) {
+  a.required<std::string>("filePath");
+  a.required<std::string>("content");
+  not_built("save_exported_spec");
+}
+
+// --- HTTP and runs ---
+awaitable<std::string> send_http_request(const ArgumentReader& a) {
+  a.state();
+  a.required<HttpRequestSpec>("request");
+  a.required<std::vector<EnvVariable>>("envVariables");
+  not_built("send_http_request");
+  co_return kNull;
+}
+awaitable<std::string> run_collection(const ArgumentReader& a) {
+  a.state();
+  a.required<CollectionRunRequest>("request");
+  not_built("run_collection");
+  co_return kNull;
+}
+std::string cancel_collection_run(const ArgumentReader& a) {
+  auto& state = a.state();
+  return state.runner()->cancel(a.optional<std::string>("runId")) ? "true" : "false";
+}
+
+// --- live streams ---
+awaitable<std::string> sse_connect(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("url");
+  a.required<std::string>("method");
+  a.required<std::vector<KeyValueItem>>("headers");
+  a.optional<std::string>("body");
+  a.channel("onFrame");
+  not_built("sse_connect");
+  co_return kNull;
+}
+std::string sse_disconnect(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("sessionId");
+  not_built("sse_disconnect");
+}
+awaitable<std::string> ws_connect(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("url");
+  a.required<std::vector<KeyValueItem>>("headers");
+  a.channel("onFrame");
+  not_built("ws_connect");
+  co_return kNull;
+}
+std::string ws_send(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("sessionId");
+  a.required<std::string>("payload");
+  not_built("ws_send");
+}
+std::string ws_disconnect(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("sessionId");
+  not_built("ws_disconnect");
+}
+
+// --- traffic tools ---
+awaitable<std::string> mock_start(const ArgumentReader& a) {
+  a.state();
+  a.required<std::uint16_t>("port");
+  not_built("mock_start");
+  co_return kNull;
+}
+std::string mock_stop(const ArgumentReader& a) {
+  a.state();
+  not_built("mock_stop");
+}
+std::string mock_status(const ArgumentReader& a) {
+  a.state();
+  not_built("mock_status");
+}
+std::string mock_update_rules(const ArgumentReader& a) {
+  a.state();
+  a.required<std::vector<MockRule>>("rules");
+  not_built("mock_update_rules");
+}
+awaitable<std::string> proxy_start(const ArgumentReader& a) {
+  a.state();
+  a.required<std::uint16_t>("port");
+  not_built("proxy_start");
+  co_return kNull;
+}
+std::string proxy_stop(const ArgumentReader& a) {
+  a.state();
+  not_built("proxy_stop");
+}
+std::string proxy_status(const ArgumentReader& a) {
+  a.state();
+  not_built("proxy_status");
+}
+std::string proxy_list_entries(const ArgumentReader& a) {
+  a.state();
+  not_built("proxy_list_entries");
+}
+std::string proxy_clear_entries(const ArgumentReader& a) {
+  a.state();
+  not_built("proxy_clear_entries");
+}
+awaitable<std::string> run_benchmark(const ArgumentReader& a) {
+  a.state();
+  a.required<BenchmarkConfig>("config");
+  a.channel("onProgress");
+  not_built("run_benchmark");
+  co_return kNull;
+}
+std::string cancel_benchmark(const ArgumentReader& a) {
+  a.state();
+  a.required<std::string>("runId");
+  not_built("cancel_benchmark");
+}
+
+struct Command {
+  std::string_view name;
+  SyncBody sync = nullptr;
+  AsyncBody async = nullptr;
+};
+
+constexpr Command sync(std::string_view name, SyncBody body) { return {name, body, nullptr}; }
+constexpr Command async(std::string_view name, AsyncBody body) { return {name, nullptr, body}; }
+
+constexpr std::array kCommands{
+    sync("get_app_info", get_app_info),
+    sync("get_settings", get_settings),
+    sync("save_settings", save_settings),
+    sync("init_workspace", init_workspace),
+    sync("list_collections", list_collections),
+    sync("save_collection", save_collection),
+    sync("trash_collection", trash_collection),
+    sync("load_environments", load_environments),
+    sync("save_environments", save_environments),
+    sync("parse_curl_command", parse_curl_command),
+    sync("export_curl_command", export_curl_command),
+    sync("import_spec_collection", import_spec_collection),
+    sync("export_collection_spec", export_collection_spec),
+    sync("save_exported_spec", save_exported_spec),
+    sync("list_history", list_history),
+    sync("clear_history", clear_history),
+    async("send_http_request", send_http_request),
+    async("run_collection", run_collection),
+    sync("cancel_collection_run", cancel_collection_run),
+    async("sse_connect", sse_connect),
+    sync("sse_disconnect", sse_disconnect),
+    async("ws_connect", ws_connect),
+    sync("ws_send", ws_send),
+    sync("ws_disconnect", ws_disconnect),
+    async("mock_start", mock_start),
+    sync("mock_stop", mock_stop),
+    sync("mock_status", mock_status),
+    sync("mock_update_rules", mock_update_rules),
+    async("proxy_start", proxy_start),
+    sync("proxy_stop", proxy_stop),
+    sync("proxy_status", proxy_status),
+    sync("proxy_list_entries", proxy_list_entries),
+    sync("proxy_clear_entries", proxy_clear_entries),
+    async("run_benchmark", run_benchmark),
+    sync("cancel_benchmark", cancel_benchmark),
+};
+static_assert(kCommands.size() == 35);
+
+}  // namespace
+
+bool dispatch_command(CommandContext& context, Invocation& invocation) {
+  for (const auto& command : kCommands) {
+    if (command.name != invocation.command) continue;
+    if (command.sync != nullptr) {
+      answer_sync(context, invocation, command.sync);
+    } else {
+      answer_async(context, invocation, command.async);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace korvesta::ipc

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include <boost/asio/any_completion_executor.hpp>
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/prefer.hpp>
+
+namespace korvesta::net {
+
+template <typename Signature>
+class PendingCompletion;
+
+// A caller's completion handler parked on the engine thread. It keeps the handler's
+// executor busy while it waits and runs the handler there (the engine thread never runs
+// inside an executor, so this always queues). A handler without an executor of its own
+// runs on the engine thread and must be brief.
+template <typename... Args>
+class PendingCompletion<void(Args...)> {
+ public:
+  using Handler = boost::asio::any_completion_handler<void(Args...)>;
+
+  PendingCompletion() = default;
+  explicit PendingCompletion(Handler handler)
+      : work_(boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                  boost::asio::execution::outstanding_work.tracked)) {
+    handler_.emplace(std::move(handler));
+  }
+  // Boost 1.81's any_completion_handler must never be move-assigned (it wraps itself
+  // endlessly), so the handler is only ever move-constructed into place.
+  PendingCompletion(PendingCompletion&& other) noexcept { take(other); }
+  PendingCompletion& operator=(PendingCompletion&& other) noexcept {
+    if (this != &other) take(other);
+    return *this;
+  }
+
+  explicit operator bool() const { return handler_.has_value(); }
+
+  void complete(Args... args) {
+    boost::asio::any_completion_executor executor = std::move(*work_);
+    work_.reset();
+    Handler handler(std::move(*handler_));
+    handler_.reset();
+    boost::asio::dispatch(boost::asio::bind_executor(
+        executor, [handler = std::move(handler), ... args = std::move(args)]() mutable {
+          boost::asio::get_associated_cancellation_slot(handler).clear();
+          std::move(handler)(std::move(args)...);
+        }));
+  }
+
+ private:
+  void take(PendingCompletion& other) {
+    handler_.reset();
+    work_ = std::move(other.work_);
+    other.work_.reset();
+    if (other.handler_) handler_.emplace(std::move(*other.handler_));
+    other.handler_.reset();
+  }
+
+  std::optional<boost::asio::any_completion_executor> work_;
+  std::optional<Handler> handler_;
+};
+
+}  // namespace korvesta::net

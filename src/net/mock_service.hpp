@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "models/traffic.hpp"
+#include "util/server_handle.hpp"
+
+namespace korvesta {
+
+// The rule list, shared with the running server so edits and hit counts are seen at once.
+struct MockRules {
+  mutable std::mutex mutex;
+  std::vector<MockRule> list;
+};
+
+// The local mock server: its rules and its running server, if any.
+class MockService {
+ public:
+  // The built-in rules, no server.
+  MockService();
+  MockService(const MockService&) = delete;
+  MockService& operator=(const MockService&) = delete;
+
+  std::vector<MockRule> rules() const {
+    std::lock_guard lock(rules_->mutex);
+    return rules_->list;
+  }
+
+  // Signals a running server to shut down; does not wait for it.
+  void stop() { server_.stop(); }
+
+  const std::shared_ptr<MockRules>& shared_rules() const { return rules_; }
+  ServerSlot& server() { return server_; }
+  const ServerSlot& server() const { return server_; }
+
+ private:
+  std::shared_ptr<MockRules> rules_;
+  ServerSlot server_;
+};
+
+}  // namespace korvesta

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvesta::net {
+
+// One header line as sent or received. Names of prepared requests are lower case; a
+// name may repeat, and order is kept.
+struct HttpHeader {
+  std::string name;
+  std::string value;
+
+  bool operator==(const HttpHeader&) const = default;
+};
+
+// A request ready to send: validated once, then only copied for every send.
+struct PreparedHttpRequest {
+  std::string method;                 // sent exactly as written ("HEAD" asks for no body)
+  std::string url;                    // absolute URL in its serialised form
+  std::vector<HttpHeader> headers{};  // in sending order
+  std::optional<std::string> body{};  // absent: no body; present (even empty): sent with its length
+  // Total limit of one exchange, all redirect hops and the body included; none waits forever.
+  std::optional<std::chrono::milliseconds> timeout{};
+};
+
+}  // namespace korvesta::net

@@ -1,0 +1,165 @@
+#include "settings/write_atomic.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "error/korvesta_error.hpp"
+
+namespace korvesta {
+namespace {
+
+// Files that hold secrets in the clear; created readable by the owner only.
+constexpr std::array<std::string_view, 2> kPrivateFileNames{"settings.json", "environments.yaml"};
+// Mode of a new private file.
+constexpr mode_t kPrivateFileMode = 0600;
+// Mode of any other new file, before the process's mask.
+constexpr mode_t kSharedFileMode = 0666;
+
+// One mutex per target path, alive while some writer holds or waits for it.
+class PathLocks {
+  struct Entry {
+    std::mutex mutex;
+    std::size_t users = 0;
+  };
+
+ public:
+  class Guard {
+   public:
+    Guard(PathLocks& owner, std::string key) : owner_(owner), key_(std::move(key)) {
+      entry_ = &owner_.acquire(key_);
+      entry_->mutex.lock();
+    }
+    ~Guard() {
+      entry_->mutex.unlock();
+      owner_.release(key_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    PathLocks& owner_;
+    std::string key_;
+    PathLocks::Entry* entry_;
+  };
+
+ private:
+  Entry& acquire(const std::string& key) {
+    std::lock_guard lock(registry_mutex_);
+    Entry& entry = entries_[key];
+    ++entry.users;
+    return entry;
+  }
+
+  void release(const std::string& key) {
+    std::lock_guard lock(registry_mutex_);
+    auto found = entries_.find(key);
+    if (--found->second.users == 0) entries_.erase(found);
+  }
+
+  std::mutex registry_mutex_;
+  std::map<std::string, Entry> entries_;  // node-based: entries keep their address
+};
+
+PathLocks& path_locks() {
+  static PathLocks locks;
+  return locks;
+}
+
+std::string lock_key(const std::filesystem::path& target) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(target, ec);
+  return (ec ? target : absolute).lexically_normal().string();
+}
+
+[[noreturn]] void throw_errno() {
+  throw KorvestaError::io_errno(errno);
+}
+
+bool is_private_name(std::string_view name) {
+  for (auto candidate : kPrivateFileNames) {
+    if (candidate == name) return true;
+  }
+  return false;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failing close is reported, not lost in the destructor.
+  void close_checked() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw_errno();
+  }
+
+ private:
+  int fd_;
+};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw_errno();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The permission bits the temporary file must carry, or none to keep what open() gave it.
+std::optional<mode_t> wanted_mode(const std::filesystem::path& target, std::string_view name) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  if (is_private_name(name)) return kPrivateFileMode;
+  return std::nullopt;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) throw_errno();
+  if (::fsync(dir.get()) != 0) throw_errno();
+}
+
+}  // namespace
+
+void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw KorvestaError::io_errno(ec.value());
+
+  const auto target = folder / std::string(name);
+  const auto temporary = folder / (std::string(name) + ".tmp");
+  PathLocks::Guard guard(path_locks(), lock_key(target));
+
+  const auto mode = wanted_mode(target, name);
+  const mode_t create_mode = mode.value_or(kSharedFileMode);
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  if (file.get() < 0) throw_errno();
+  // open() applies the mask and leaves a reused file's bits alone; set them outright.
+  if (mode && ::fchmod(file.get(), *mode) != 0) throw_errno();
+  write_all(file.get(), bytes);
+  if (::fsync(file.get()) != 0) throw_errno();
+  file.close_checked();
+
+  if (::rename(temporary.c_str(), target.c_str()) != 0) throw_errno();
+  sync_folder(folder);
+}
+
+}  // namespace korvesta

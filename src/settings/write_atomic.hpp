@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace korvesta {
+
+// Puts `bytes` into place as `folder/name`: creates the folder with its missing parents,
+// writes `name.tmp`, flushes it to disk, renames it over the target and flushes the folder.
+// Writers of one path are serialized, since they share the temporary name. An existing
+// target keeps its permission bits; a new settings or environments file is created 0600
+// because it holds secrets in the clear. Throws KorvestaError (IO_ERROR) at the first
+// failing step; a temporary file left by a failed rename stays.
+void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
+}  // namespace korvesta

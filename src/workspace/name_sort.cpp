@@ -1,0 +1,17 @@
+#include "workspace/name_sort.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace korvesta::workspace {
+
+std::string unicode_lower(std::string_view text) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string lowered;
+  unicode.toUTF8String(lowered);
+  return lowered;
+}
+
+}  // namespace korvesta::workspace

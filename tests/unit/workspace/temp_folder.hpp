@@ -1,0 +1,57 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace korvesta::workspace::testing {
+
+// A fresh folder under the system temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvesta-ws-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// GLib reads HOME and XDG_DATA_HOME once per process, so the trash of every test in this
+// process lives in one temporary home, set before the first GIO call.
+inline const std::filesystem::path& trash_home() {
+  static const TempFolder* home = [] {
+    auto* folder = new TempFolder();
+    ::setenv("HOME", folder->path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder->path() / "data").c_str(), 1);
+    return folder;
+  }();
+  return home->path();
+}
+
+}  // namespace korvesta::workspace::testing

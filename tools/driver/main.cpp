@@ -1,0 +1,106 @@
+// korvesta-driver: runs the real dispatcher and application state without a window.
+// One JSON request per input line, one JSON message per output line, in the order the
+// core produced them. A test and benchmark tool, not a user feature.
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/core_host.hpp"
+#include "state/paths.hpp"
+
+namespace {
+
+using korvesta::ipc::OutboundKind;
+using korvesta::ipc::OutboundMessage;
+
+std::string quote(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string render(const OutboundMessage& message) {
+  switch (message.kind) {
+    case OutboundKind::Resolve:
+      return "{\"id\":" + std::to_string(message.id) + ",\"ok\":" + message.json + "}";
+    case OutboundKind::Reject:
+      return "{\"id\":" + std::to_string(message.id) + ",\"error\":" + message.json + "}";
+    case OutboundKind::Event:
+      return "{\"event\":" + quote(message.event) + ",\"payload\":" + message.json + "}";
+    case OutboundKind::Channel:
+      return "{\"channel\":" + std::to_string(message.id) + ",\"message\":" + message.json + "}";
+  }
+  return {};
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  korvesta::CoreHost host;
+  host.build_state(korvesta::resolve_data_dir());
+  auto queue = host.queue();
+
+  std::mutex count_mutex;
+  std::condition_variable all_answered;
+  std::uint64_t pending = 0;
+  bool input_done = false;
+
+  std::thread writer([&] {
+    for (;;) {
+      auto batch = queue->wait_and_drain();
+      std::string out;
+      std::uint64_t answered = 0;
+      for (const auto& message : batch) {
+        out += render(message);
+        out += '\n';
+        if (message.kind == OutboundKind::Resolve || message.kind == OutboundKind::Reject) ++answered;
+      }
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      std::fflush(stdout);
+      std::lock_guard lock(count_mutex);
+      pending -= answered;
+      if (input_done && pending == 0) {
+        all_answered.notify_all();
+        return;
+      }
+      if (batch.empty()) return;  // stop_waiting was called
+    }
+  });
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto request = nlohmann::json::parse(line, nullptr, false);
+    if (!request.is_object() || !request.contains("id") || !request["id"].is_number_unsigned() ||
+        !request.contains("cmd") || !request["cmd"].is_string()) {
+      std::cerr << "korvesta-driver: skipped a line that is not {\"id\":N,\"cmd\":\"name\",\"args\":{…}}\n";
+      continue;
+    }
+    {
+      std::lock_guard lock(count_mutex);
+      ++pending;
+    }
+    auto args = request.contains("args") ? request["args"] : nlohmann::json::object();
+    host.invoke(request["cmd"].get<std::string>(), std::move(args), request["id"].get<std::uint64_t>());
+  }
+
+  {
+    std::unique_lock lock(count_mutex);
+    input_done = true;
+    if (pending == 0) {
+      lock.unlock();
+      queue->stop_waiting();
+    } else {
+      // The writer wakes on the next answer and sees input_done.
+      all_answered.wait(lock, [&] { return pending == 0; });
+    }
+  }
+  writer.join();
+  host.shutdown();
+  return 0;
+}

@@ -1,0 +1,90 @@
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { isDesktopShell } from "../bridge/bridge";
+import { dictionaryFor, type Locale } from "../i18n";
+import { MODES } from "../modes";
+import * as sidebarActions from "../store/actions/sidebarActions";
+import { selectEnvironment } from "../store/actions/environmentActions";
+import { sendHttp } from "../store/actions/requestActions";
+import { activeEnvVars, allProfileVars } from "../store/derived";
+import { applyLocale, applyTheme, loadLocale, loadTheme, nextTheme, toggleLocale, type Theme } from "../store/prefs";
+import { startUp } from "../store/startup";
+import { createUiStore, type UiStore } from "../store/uiStore";
+import { DialogHost, NO_DIALOGS, type DialogFlags } from "./DialogHost";
+import { HeaderBar } from "./HeaderBar";
+import { HttpPanelStub } from "./panels/HttpPanelStub";
+import { ModePlaceholder } from "./panels/ModePlaceholder";
+import { Sidebar } from "./sidebar/Sidebar";
+import { Toast } from "./Toast";
+
+export function AppRoot({ store: given }: { store?: UiStore }) {
+  const [store] = useState(() => given ?? createUiStore());
+  const state = useSyncExternalStore(store.subscribe, store.get);
+  const [theme, setTheme] = useState<Theme>(() => loadTheme());
+  const [locale, setLocale] = useState<Locale>(() => loadLocale());
+  const [dialogs, setDialogs] = useState<DialogFlags>(NO_DIALOGS);
+  const t = dictionaryFor(locale);
+
+  useEffect(() => applyTheme(theme), [theme]);
+  useEffect(() => applyLocale(locale), [locale]);
+  useEffect(() => startUp(store).teardown, [store]);
+
+  const variables = activeEnvVars(state.environments);
+  const mode = MODES.find((m) => m.id === state.mode) ?? MODES[0];
+
+  return (
+    <div className="flex h-full flex-col overflow-hidden">
+      <HeaderBar
+        t={t}
+        preview={!isDesktopShell()}
+        mode={state.mode}
+        onMode={(id) => store.update({ mode: id })}
+        environments={state.environments}
+        onSelectEnvironment={(id) => void selectEnvironment(store, id)}
+        onOpenEnvironments={() => setDialogs({ ...NO_DIALOGS, environments: true })}
+        theme={theme}
+        onCycleTheme={() => setTheme(nextTheme(theme))}
+        locale={locale}
+        onToggleLocale={() => setLocale(toggleLocale(locale))}
+        onOpenSettings={() => setDialogs({ ...NO_DIALOGS, settings: true })}
+      />
+      <div className="flex min-h-0 flex-1">
+        <Sidebar
+          t={t}
+          workspacePath={state.workspacePath}
+          collections={state.collections}
+          history={state.history}
+          historySecrets={allProfileVars(state.environments)}
+          activeRequestId={state.activeRequest.id}
+          onCreateCollection={(name) => void sidebarActions.createCollection(store, name)}
+          onCreateRequest={(id) => void sidebarActions.createRequest(store, id)}
+          onTrashCollection={(fileName) => void sidebarActions.trashCollection(store, fileName)}
+          onExportCollection={(id) => setDialogs({ ...NO_DIALOGS, exportCollectionId: id })}
+          onOpenImport={() => setDialogs({ ...NO_DIALOGS, import: true })}
+          onOpenRequest={(collection, request) =>
+            store.update({ activeCollectionId: collection.id, activeRequest: request, mode: "http" })
+          }
+          onOpenHistory={(request) => store.update({ activeRequest: request, mode: "http" })}
+          onClearHistory={() => void sidebarActions.clearHistory(store)}
+          onChooseWorkspace={() => void sidebarActions.chooseWorkspace(store)}
+        />
+        <main className="min-w-0 flex-1 overflow-hidden bg-slate-950">
+          {mode.id === "http" ? (
+            <HttpPanelStub
+              t={t}
+              request={state.activeRequest}
+              variables={variables}
+              response={state.response}
+              error={state.httpError}
+              loading={state.httpLoading}
+              onSend={() => void sendHttp(store)}
+            />
+          ) : (
+            <ModePlaceholder key={mode.id} t={t} mode={mode} />
+          )}
+        </main>
+      </div>
+      <Toast text={state.toast} />
+      <DialogHost t={t} flags={dialogs} onClose={() => setDialogs(NO_DIALOGS)} />
+    </div>
+  );
+}

@@ -1,0 +1,95 @@
+import * as commands from "../api/commands";
+import { errorText } from "../api/errorText";
+import * as events from "../api/events";
+import { createFrameBatcher } from "../api/frameBatcher";
+import { mergeNewestFirst } from "../api/mergeNewestFirst";
+import type { MockHitPayload, ProxyTrafficEntry } from "../types";
+import { PROXY_ENTRY_LIMIT, type UiStore } from "./uiStore";
+
+export interface StartupApi {
+  getAppInfo: typeof commands.getAppInfo;
+  getSettings: typeof commands.getSettings;
+  initWorkspace: typeof commands.initWorkspace;
+  proxyStatus: typeof commands.proxyStatus;
+  mockStatus: typeof commands.mockStatus;
+  listHistory: typeof commands.listHistory;
+  subscribeProxyEntries: typeof events.subscribeProxyEntries;
+  subscribeMockHits: typeof events.subscribeMockHits;
+}
+
+export const defaultStartupApi: StartupApi = { ...commands, ...events };
+
+export interface Startup {
+  teardown(): void;
+  // Settles when start-up has finished, failed or been abandoned.
+  done: Promise<void>;
+}
+
+// Loads everything at once and applies it only when every answer arrived; then listens for
+// captured entries and mock hits, batched to one change per display frame.
+export function startUp(store: UiStore, api: StartupApi = defaultStartupApi): Startup {
+  let tornDown = false;
+  const unsubscribers: Array<() => void> = [];
+
+  const proxyBatcher = createFrameBatcher<ProxyTrafficEntry>((batch) =>
+    store.update((s) => ({ proxyEntries: mergeNewestFirst(s.proxyEntries, batch, PROXY_ENTRY_LIMIT) })),
+  );
+  const mockBatcher = createFrameBatcher<MockHitPayload>((batch) => {
+    const hits = new Map(batch.map((hit) => [hit.ruleId, hit.hitCount]));
+    store.update((s) => ({
+      mockStat: {
+        ...s.mockStat,
+        rules: s.mockStat.rules.map((rule) => (hits.has(rule.id) ? { ...rule, hitCount: hits.get(rule.id)! } : rule)),
+      },
+    }));
+  });
+
+  const keep = (unsubscribe: () => void) => {
+    if (tornDown) unsubscribe();
+    else unsubscribers.push(unsubscribe);
+  };
+
+  const run = async () => {
+    const [appInfo, settings, snapshot, proxyStat, mockStat, history] = await Promise.all([
+      api.getAppInfo(),
+      api.getSettings(),
+      api.initWorkspace(null),
+      api.proxyStatus(),
+      api.mockStatus(),
+      api.listHistory(),
+    ]);
+    if (tornDown) return;
+    store.update(() => {
+      const first = snapshot.collections[0];
+      return {
+        appInfo,
+        settings,
+        workspacePath: snapshot.workspacePath,
+        collections: snapshot.collections,
+        environments: snapshot.environments,
+        proxyStat,
+        mockStat,
+        history,
+        ...(first ? { activeCollectionId: first.id } : {}),
+        ...(first?.requests[0] ? { activeRequest: first.requests[0] } : {}),
+      };
+    });
+    keep(await api.subscribeProxyEntries((entry) => proxyBatcher.push(entry)));
+    if (tornDown) return;
+    keep(await api.subscribeMockHits((hit) => mockBatcher.push(hit)));
+  };
+
+  const done = run().catch((failure) => {
+    if (!tornDown) store.notify(errorText(failure));
+  });
+
+  return {
+    done,
+    teardown() {
+      tornDown = true;
+      proxyBatcher.dispose();
+      mockBatcher.dispose();
+      for (const unsubscribe of unsubscribers.splice(0)) unsubscribe();
+    },
+  };
+}
