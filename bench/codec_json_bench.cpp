@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::size_t kBodyBytes = 20 * 1024 * 1024;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 // A JSON-like body with quotes, escapes and some non-ASCII text, like real API responses.
 std::string make_body() {
@@ -56,10 +56,9 @@ int main() {
   const nlohmann::json peer = as_nlohmann(response);
 
   std::size_t sink = 0;
-  const double ours = best_ms(kRounds, [&] { sink += korvesta::write_json(response).size(); });
-  const double theirs = best_ms(kRounds, [&] {
-    sink += peer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
-  });
-  print_figure("codec_json_write_response_20mib", ours, theirs);
+  const PairedTiming timing = time_paired(
+      kRounds, [&] { sink += korvesta::write_json(response).size(); },
+      [&] { sink += peer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size(); });
+  print_figure("codec_json_write_response_20mib", timing);
   return sink == 0 ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kRequests = 3000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 korvesta::CollectionFile make_collection() {
   korvesta::CollectionFile file{"c1", "Large", "large.yaml", "A collection\nwith many requests", {}};
@@ -49,9 +49,9 @@ std::size_t bare_event_parse(const std::string& text) {
 int main() {
   const std::string text = korvesta::write_yaml_document(make_collection());
   std::size_t sink = 0;
-  const double ours =
-      best_ms(kRounds, [&] { sink += korvesta::read_yaml_document<korvesta::CollectionFile>(text).requests.size(); });
-  const double theirs = best_ms(kRounds, [&] { sink += bare_event_parse(text); });
-  print_figure("codec_yaml_read_collection_" + std::to_string(text.size() / 1024) + "kib", ours, theirs);
+  const PairedTiming timing = time_paired(
+      kRounds, [&] { sink += korvesta::read_yaml_document<korvesta::CollectionFile>(text).requests.size(); },
+      [&] { sink += bare_event_parse(text); });
+  print_figure("codec_yaml_read_collection_" + std::to_string(text.size() / 1024) + "kib", timing);
   return sink == 0 ? 1 : 0;
 }
