@@ -16,8 +16,10 @@ constexpr int kRounds = 9;
 // A JSON-like body with quotes, escapes and some non-ASCII text, like real API responses.
 std::string make_body() {
   const std::string chunk =
-      "{\"id\": 12345, \"name\": \"Widget \\\"Pro\\\"\", \"tags\": [\"a\", \"b\"], \"note\": \"caf\xC3\xA9 \xE4\xB8\xAD\"}\n"
-      "\t{\"path\": \"C:\\\\temp\", \"ok\": true, \"description\": \"plain ascii text that goes on for a while\"}\n";
+      "{\"id\": 12345, \"name\": \"Widget \\\"Pro\\\"\", \"tags\": [\"a\", \"b\"], \"note\": \"caf\xC3\xA9 "
+      "\xE4\xB8\xAD\"}\n"
+      "\t{\"path\": \"C:\\\\temp\", \"ok\": true, \"description\": \"plain ascii text that goes on for a "
+      "while\"}\n";
   std::string body;
   body.reserve(kBodyBytes + chunk.size());
   while (body.size() < kBodyBytes) body += chunk;
@@ -27,7 +29,8 @@ std::string make_body() {
 
 nlohmann::json as_nlohmann(const korvesta::HttpResponseData& response) {
   nlohmann::json headers = nlohmann::json::array();
-  for (const auto& h : response.headers) headers.push_back({{"key", h.key}, {"value", h.value}, {"enabled", h.enabled}});
+  for (const auto& h : response.headers)
+    headers.push_back({{"key", h.key}, {"value", h.value}, {"enabled", h.enabled}});
   return {{"status", response.status},
           {"statusText", response.status_text},
           {"durationMs", response.duration_ms},

@@ -15,14 +15,19 @@ korvesta::CollectionFile make_collection() {
   korvesta::CollectionFile file{"c1", "Large", "large.yaml", "A collection\nwith many requests", {}};
   for (int i = 0; i < kRequests; ++i) {
     const std::string n = std::to_string(i);
-    korvesta::HttpRequestSpec request{"req-" + n, "Request " + n, "POST", "{{baseUrl}}/items/" + n,
-                                      {{"page", n, true}, {"size", "50", true}},
-                                      {{"Accept", "application/json", true}, {"X-Trace", "trace-" + n, false}},
-                                      korvesta::AuthBearer{"{{token}}"},
-                                      korvesta::BodyJson{"{\n  \"id\": " + n + ",\n  \"name\": \"item\"\n}"},
-                                      {{"a" + n, korvesta::AssertionKind::StatusEquals, "", "200", true}},
-                                      {{"e" + n, true, "", korvesta::ExtractorSource::JsonPath, "$.data.id", "id", false}},
-                                      15000, true};
+    korvesta::HttpRequestSpec request{
+        "req-" + n,
+        "Request " + n,
+        "POST",
+        "{{baseUrl}}/items/" + n,
+        {{"page", n, true}, {"size", "50", true}},
+        {{"Accept", "application/json", true}, {"X-Trace", "trace-" + n, false}},
+        korvesta::AuthBearer{"{{token}}"},
+        korvesta::BodyJson{"{\n  \"id\": " + n + ",\n  \"name\": \"item\"\n}"},
+        {{"a" + n, korvesta::AssertionKind::StatusEquals, "", "200", true}},
+        {{"e" + n, true, "", korvesta::ExtractorSource::JsonPath, "$.data.id", "id", false}},
+        15000,
+        true};
     file.requests.push_back(std::move(request));
   }
   return file;

@@ -93,7 +93,8 @@ void write_record(Writer& w, const Record& record, std::string_view tag_key = {}
   }
   std::apply(
       [&](const auto&... fields) {
-        ((w.open_entry(first), first = false, w.key(fields.key), write_value(w, record.*(fields.member))), ...);
+        ((w.open_entry(first), first = false, w.key(fields.key), write_value(w, record.*(fields.member))),
+         ...);
       },
       RecordTraits<Record>::fields);
   --w.level;
@@ -179,8 +180,11 @@ std::size_t size_hint(const T& value) {
     return std::visit([](const auto& variant) { return size_hint(variant) + 16; }, value);
   } else if constexpr (is_record_v<T>) {
     std::size_t total = 2;
-    std::apply([&](const auto&... fields) { ((total += fields.key.size() + 4 + size_hint(value.*(fields.member))), ...); },
-               RecordTraits<T>::fields);
+    std::apply(
+        [&](const auto&... fields) {
+          ((total += fields.key.size() + 4 + size_hint(value.*(fields.member))), ...);
+        },
+        RecordTraits<T>::fields);
     return total;
   } else {
     return 24;

@@ -60,10 +60,15 @@ class TreeBuilder {
     node.text = copy_text(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
     switch (event.data.scalar.style) {
       case YAML_SINGLE_QUOTED_SCALAR_STYLE:
-      case YAML_DOUBLE_QUOTED_SCALAR_STYLE: node.style = YamlNode::Style::Quoted; break;
+      case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+        node.style = YamlNode::Style::Quoted;
+        break;
       case YAML_LITERAL_SCALAR_STYLE:
-      case YAML_FOLDED_SCALAR_STYLE: node.style = YamlNode::Style::Block; break;
-      default: node.style = YamlNode::Style::Plain;
+      case YAML_FOLDED_SCALAR_STYLE:
+        node.style = YamlNode::Style::Block;
+        break;
+      default:
+        node.style = YamlNode::Style::Plain;
     }
     finish_node(node, event.data.scalar.anchor);
   }
@@ -75,7 +80,8 @@ class TreeBuilder {
     YamlNode& node = start_node(kind, event.start_mark, tag);
     node.deepest_line = node.line;
     node.deepest_column = node.column;
-    open_.push_back({&node, anchor != nullptr ? std::string(reinterpret_cast<const char*>(anchor)) : std::string(),
+    open_.push_back({&node,
+                     anchor != nullptr ? std::string(reinterpret_cast<const char*>(anchor)) : std::string(),
                      pending_.size()});
   }
 
@@ -84,8 +90,8 @@ class TreeBuilder {
     open_.pop_back();
     YamlNode& node = *top.node;
     const std::size_t count = pending_.size() - top.first_pending;
-    auto* list = static_cast<const YamlNode**>(arena_.allocate(std::max<std::size_t>(count, 1) * sizeof(YamlNode*),
-                                                                 alignof(YamlNode*)));
+    auto* list = static_cast<const YamlNode**>(
+        arena_.allocate(std::max<std::size_t>(count, 1) * sizeof(YamlNode*), alignof(YamlNode*)));
     std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending), pending_.end(), list);
     pending_.resize(top.first_pending);
     node.item_list = list;
@@ -187,7 +193,8 @@ struct Event {
 YamlDocument parse_yaml_document(std::string_view text) {
   std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
   yaml_parser_initialize(parser.get());
-  yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size());
 
   YamlDocument document;
   document.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaFirstBlock + text.size() * 2);
@@ -205,17 +212,28 @@ YamlDocument parse_yaml_document(std::string_view text) {
           done = true;
         }
         break;
-      case YAML_SCALAR_EVENT: builder.scalar(event); break;
-      case YAML_SEQUENCE_START_EVENT: builder.open(YamlNode::Kind::Sequence, event); break;
-      case YAML_MAPPING_START_EVENT: builder.open(YamlNode::Kind::Mapping, event); break;
+      case YAML_SCALAR_EVENT:
+        builder.scalar(event);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        builder.open(YamlNode::Kind::Sequence, event);
+        break;
+      case YAML_MAPPING_START_EVENT:
+        builder.open(YamlNode::Kind::Mapping, event);
+        break;
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: builder.close(); break;
-      case YAML_ALIAS_EVENT: builder.alias(event); break;
+      case YAML_MAPPING_END_EVENT:
+        builder.close();
+        break;
+      case YAML_ALIAS_EVENT:
+        builder.alias(event);
+        break;
       case YAML_STREAM_END_EVENT:
         if (builder.root() == nullptr) builder.empty_document(event.start_mark);
         done = true;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   document.root = builder.root();

@@ -34,7 +34,9 @@ struct YamlNode {
 
   std::span<const YamlNode* const> items() const { return {item_list, item_count}; }
   bool is_scalar() const { return kind == Kind::Scalar; }
-  bool is_empty_plain() const { return kind == Kind::Scalar && style == Style::Plain && text.empty() && tag.empty(); }
+  bool is_empty_plain() const {
+    return kind == Kind::Scalar && style == Style::Plain && text.empty() && tag.empty();
+  }
 };
 
 struct YamlDocument {
