@@ -214,13 +214,14 @@ void read_union(const Source& src, Union& out) {
     std::optional<std::size_t> tag;
     std::vector<AsideEntry> aside;
     aside.reserve(src.size());
-    src.for_each_entry([&](std::optional<std::string_view> key, const Source&, const Source& value) {
-      if (key && *key == Traits::tag_key) {
+    src.for_each_entry([&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
+      if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
+      if (*key == Traits::tag_key) {
         if (tag) src.fail(msg::duplicate_field(Traits::tag_key));
         tag = read_union_tag<Union>(value);
         return;
       }
-      if (key) aside.push_back({*key, value.variant_content(place)});
+      aside.push_back({*key, value.variant_content(place)});
     });
     if (!tag) src.fail(msg::missing_field(Traits::tag_key));
     emplace_alternative(out, *tag, alternatives);
