@@ -160,7 +160,10 @@ void append_literal(std::string& out, std::string_view text, int indent) {
   out += " |";
   // The content's indentation is found from its first non-empty line unless given.
   const std::size_t first_content = text.find_first_not_of('\n');
-  if (first_content != std::string_view::npos && text[first_content] == ' ') out += '2';
+  if (first_content != std::string_view::npos &&
+      (text[first_content] == ' ' || text[first_content] == '\t')) {
+    out += '2';
+  }
   std::size_t trailing = 0;
   while (trailing < text.size() && text[text.size() - 1 - trailing] == '\n') ++trailing;
   if (trailing == 0) {

@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -149,6 +151,63 @@ TEST(RoundTrip, TrickyTextsReadBackUnchanged) {
       EXPECT_EQ(write_yaml_document(read_yaml_document<CollectionFile>(yaml)), yaml);
     } catch (const ReadError& error) {
       ADD_FAILURE() << error.message() << "\n" << yaml;
+    }
+  }
+}
+
+TEST(RoundTrip, RandomTextsFromTrickyCharactersReadBackFromYamlAndJson) {
+  // Fixed seed and a bounded number of texts: the same cases on every run.
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\n",
+                                           "\t",
+                                           ":",
+                                           "#",
+                                           "-",
+                                           "'",
+                                           "\"",
+                                           "\\",
+                                           "0",
+                                           ".",
+                                           "\r",
+                                           "é",
+                                           "\x01",
+                                           "[",
+                                           "{",
+                                           "!",
+                                           "&",
+                                           "*",
+                                           "|",
+                                           ">",
+                                           "%",
+                                           "@",
+                                           "`",
+                                           ",",
+                                           "?",
+                                           "~",
+                                           "y",
+                                           "n",
+                                           "\xE2\x80\xA8",
+                                           "  ",
+                                           "\x7f",
+                                           std::string(1, '\0'),
+                                           "\xC2\x85",
+                                           "\xEF\xBB\xBF",
+                                           "😀",
+                                           "\xC2\xA0",
+                                           "\xF4\x8F\xBF\xBF"};
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 12);
+    for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+    const EnvironmentsFile file{text, {{"p", text, {{text, text, false, true}}}}};
+    const std::string yaml = write_yaml_document(file);
+    try {
+      ASSERT_EQ(read_yaml_document<EnvironmentsFile>(yaml), file) << yaml;
+      ASSERT_EQ(read_json<EnvironmentsFile>(nlohmann::json::parse(write_json(file))), file);
+    } catch (const ReadError& error) {
+      FAIL() << error.message() << "\n" << yaml;
     }
   }
 }
