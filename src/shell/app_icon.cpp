@@ -12,8 +12,8 @@ constexpr guint32 kTileColour = 0x2563EBFF;
 GdkPixbuf* decode_png(const std::string& data) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(),
-                                               nullptr) == TRUE;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()),
+                                               data.size(), nullptr) == TRUE;
   const bool closed = gdk_pixbuf_loader_close(loader, nullptr) == TRUE;
   GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (image != nullptr) g_object_ref(image);

@@ -119,11 +119,8 @@ struct TestCommand {
 };
 
 constexpr TestCommand kTestCommands[] = {
-    {"channel_burst", channel_burst},
-    {"large_reply", large_reply},
-    {"echo", echo},
-    {"window_state", window_state},
-    {"dismiss_dialogs", dismiss_dialogs},
+    {"channel_burst", channel_burst}, {"large_reply", large_reply},         {"echo", echo},
+    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs},
 };
 
 }  // namespace

@@ -90,8 +90,8 @@ void on_message_response(GtkDialog* dialog, gint, gpointer data) {
 }  // namespace
 
 void show_open_dialog(ShellContext& shell, const nlohmann::json& options, ipc::Reply reply) {
-  const auto action = flag_field(options, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                        : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const auto action =
+      flag_field(options, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   run_chooser(shell, action, options, std::move(reply));
 }
 
