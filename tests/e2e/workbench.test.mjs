@@ -1,0 +1,92 @@
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import { launch } from "./support/app.mjs";
+
+// Bounds of the waits below.
+const UI_MS = 20_000;
+
+// Answers /api/health like the starter request expects and remembers what it was sent.
+function startHealthServer() {
+  const seen = [];
+  const server = http.createServer((request, response) => {
+    seen.push({ method: request.method, url: request.url, headers: request.headers });
+    response.writeHead(200, { "content-type": "application/json" });
+    response.end(JSON.stringify({ status: "ok" }));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve({ server, seen, port: server.address().port }));
+  });
+}
+
+const clipboard = () => execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8" });
+
+describe("the request workbench in the real window", () => {
+  let app;
+  let health;
+  let workspace;
+  let url;
+
+  before(async () => {
+    health = await startHealthServer();
+    app = await launch();
+    workspace = path.join(app.env.XDG_DATA_HOME, "dev.trevalis.korvesta", "workspace");
+    url = `http://127.0.0.1:${health.port}/api/health`;
+    const { driver } = app;
+    const entry = await driver.wait(
+      until.elementLocated(By.xpath('//*[@data-testid="collection-card"]//button[.//span[text()="Health Check"]]')),
+      UI_MS,
+    );
+    await entry.click();
+    const field = await driver.findElement(By.css('input[aria-label="URL"]'));
+    await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, url);
+  });
+
+  after(async () => {
+    await app?.stop();
+    health?.server.close();
+  });
+
+  test("sending shows the status, the assertions and a new history entry", async () => {
+    const { driver } = app;
+    const historyBefore = (await driver.findElements(By.css('[data-testid="history-entry"]'))).length;
+    await driver.findElement(By.css('input[aria-label="URL"]')).sendKeys(Key.ENTER);
+    const status = await driver.wait(until.elementLocated(By.css('[data-testid="response-status"]')), UI_MS);
+    await driver.wait(async () => (await status.getAttribute("textContent")).startsWith("200"), UI_MS);
+    assert.equal(health.seen.length, 1);
+    assert.equal(health.seen[0].headers["user-agent"], "Korvesta/0.2.1");
+    const assertions = await driver.findElements(By.css('[data-testid="assertion-result"]'));
+    assert.equal(assertions.length, 2, "status_equals and json_field_equals of the starter request");
+    await driver.wait(
+      async () => (await driver.findElements(By.css('[data-testid="history-entry"]'))).length === historyBefore + 1,
+      UI_MS,
+    );
+  });
+
+  test("Save writes the request into its collection's file", async () => {
+    const { driver } = app;
+    const file = path.join(workspace, "collections", "starter-api.yaml");
+    const buttons = await driver.findElements(By.css('[data-testid="request-bar"] button'));
+    const labels = await Promise.all(buttons.map((button) => button.getAttribute("textContent")));
+    const save = buttons[labels.findIndex((label) => /^(保存|Save)$/.test(label.trim()))];
+    assert.ok(save, `no Save button among ${labels.join(", ")}`);
+    await save.click();
+    await driver.wait(() => readFileSync(file, "utf8").includes(url), UI_MS);
+  });
+
+  test("Copy as cURL puts the masked command on the clipboard", async () => {
+    const { driver } = app;
+    await driver.findElement(By.css('[data-testid="request-bar"] input[aria-label="URL"]')).sendKeys(
+      Key.END, "?token={{apiToken}}");
+    await driver.findElement(By.css('[data-testid="copy-curl"]')).click();
+    await driver.wait(() => clipboard().startsWith("curl"), UI_MS);
+    const command = clipboard();
+    assert.match(command, new RegExp(`127\\.0\\.0\\.1:${health.port}/api/health`));
+    assert.ok(!command.includes("kq-lab-sample-key"), command);
+    assert.ok(command.includes("••••••••"), command);
+  });
+});
