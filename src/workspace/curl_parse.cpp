@@ -63,14 +63,13 @@ char ascii_upper(char c) {
 }
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool contains_ascii_nocase(std::string_view text, std::string_view needle) {
-  return std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         }) != text.end();
+  return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                     [](char x, char y) { return ascii_lower(x) == ascii_lower(y); }) != text.end();
 }
 
 bool has_http_scheme(std::string_view url) {
@@ -209,13 +208,14 @@ HttpRequestSpec parse_curl(std::string_view command) {
   HttpRequestSpec request;
   request.id = new_uuid_v4();
   request.method = method_of(state);
-  request.url = has_http_scheme(state.url) || state.url.starts_with("{{") ? state.url : "https://" + state.url;
+  request.url =
+      has_http_scheme(state.url) || state.url.starts_with("{{") ? state.url : "https://" + state.url;
   request.params = take_query_params(request.url);
   const auto slash = request.url.rfind('/');
   request.name = request.method + " " + request.url.substr(slash == std::string::npos ? 0 : slash + 1);
+  request.body = body_of(state);
   request.headers = std::move(state.headers);
   request.auth = std::move(state.auth);
-  request.body = body_of(state);
   return request;
 }
 
