@@ -13,6 +13,7 @@
 #include "lib/command_args.hpp"
 #include "lib/dispatch.hpp"
 #include "state/app_state.hpp"
+#include "workspace/curl.hpp"
 
 namespace korvesta::ipc {
 namespace {
@@ -92,14 +93,13 @@ std::string save_environments(const ArgumentReader& a) {
   return write_json(ws::save_environments(state, a.required<EnvironmentsFile>("environments")));
 }
 std::string parse_curl_command(const ArgumentReader& a) {
-  a.required<std::string>("command");
-  not_built("parse_curl_command");
+  return write_json(workspace::parse_curl(a.required<std::string>("command")));
 }
 std::string export_curl_command(const ArgumentReader& a) {
-  a.required<HttpRequestSpec>("request");
-  a.required<std::vector<EnvVariable>>("envVariables");
-  a.required<bool>("maskSecrets");
-  not_built("export_curl_command");
+  const auto request = a.required<HttpRequestSpec>("request");
+  const auto variables = a.required<std::vector<EnvVariable>>("envVariables");
+  const bool mask_secrets = a.required<bool>("maskSecrets");
+  return write_json(workspace::export_curl(request, variables, mask_secrets));
 }
 std::string import_spec_collection(const ArgumentReader& a) {
   a.state();

@@ -46,6 +46,8 @@ replies=$(run_driver <<EOF
 {"id":5,"cmd":"load_environments","args":{}}
 {"id":6,"cmd":"list_collections","args":{}}
 {"id":7,"cmd":"trash_collection","args":{"fileName":"../x"}}
+{"id":8,"cmd":"parse_curl_command","args":{"command":"curl -d a=1 '10.0.0.5/form?x=1'"}}
+{"id":9,"cmd":"export_curl_command","args":{"request":{"id":"r","name":"n","method":"GET","url":"{{baseUrl}}/u","headers":[{"key":"X-Token","value":"{{t}}"}]},"envVariables":[{"key":"baseUrl","value":"http://127.0.0.1:9"},{"key":"t","value":"s3","secret":true}],"maskSecrets":true}}
 EOF
 )
 
@@ -69,5 +71,7 @@ expect 5 ".ok == $(jq -c . <<<"$environments")" "load_environments reads back wh
 expect 6 '.ok | map(.fileName) == ["starter-api.yaml"]' "the trashed collection is no longer listed"
 expect 7 '.error == {"code":"WORKSPACE_ERROR","message":"Workspace error: invalid collection filename: ../x"}' \
   "trash_collection refuses a path outside the collections folder"
+expect 8 '.ok.method == "POST" and .ok.url == "https://10.0.0.5/form" and .ok.params[0].key == "x"' "parse_curl_command"
+expect 9 ".ok == \"curl 'http://127.0.0.1:9/u' -H 'X-Token: \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022'\"" "export_curl_command masks"
 
 echo "40-workspace-driver: passed"

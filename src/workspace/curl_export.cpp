@@ -1,0 +1,203 @@
+#include <algorithm>
+#include <string>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "net/response_view.hpp"
+#include "util/unicode_space.hpp"
+#include "workspace/curl.hpp"
+#include "workspace/env.hpp"
+
+namespace korvesta::workspace {
+namespace {
+
+// C0 controls but the line feed, DEL and C1 controls: a terminal or line editor may act on
+// them when the command is pasted, so they never appear raw.
+bool needs_escape(char32_t code_point) {
+  return (code_point < 0x20 && code_point != '\n') || (code_point >= 0x7f && code_point <= 0x9f);
+}
+
+void append_single_quoted(std::string& out, std::string_view text) {
+  out += '\'';
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+}
+
+void append_ansi_c_quoted(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "$'";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+  }
+  out += '\'';
+}
+
+bool is_bare_method(std::string_view method) {
+  return !method.empty() && std::all_of(method.begin(), method.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+std::string ascii_upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool is_get(std::string_view method) {
+  return ascii_upper(std::string(method)) == "GET";
+}
+
+// Enabled rows with a key, as key=value joined by "&", nothing encoded.
+std::string join_rows(const std::vector<KeyValueItem>& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    if (!row.enabled || row.key.empty()) continue;
+    if (!out.empty()) out += '&';
+    out += row.key + "=" + row.value;
+  }
+  return out;
+}
+
+std::string graphql_payload(const BodyGraphql& body) {
+  auto variables = net::parse_response_json(body.variables);
+  nlohmann::json payload = nlohmann::json::object();
+  payload["query"] = body.query;
+  payload["variables"] = variables ? std::move(*variables) : nlohmann::json::object();
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The words of the command; texts from the request are masked (when asked) before quoting,
+// so a secret is found whatever quoting it needs and masking cannot break the quoting.
+class CommandWords {
+ public:
+  CommandWords(const std::vector<EnvVariable>& variables, bool mask_secrets)
+      : variables_(variables), mask_secrets_(mask_secrets) {}
+
+  void option(std::string_view word) { append(word); }
+
+  void value(std::string_view text) { append(shell_quote(masked(text))); }
+
+  void method(std::string_view method) {
+    const std::string text = masked(ascii_upper(std::string(method)));
+    append(is_bare_method(text) ? text : shell_quote(text));
+  }
+
+  std::string take() { return std::move(command_); }
+
+ private:
+  std::string masked(std::string_view text) const {
+    return mask_secrets_ ? redact_secrets_in_text(text, variables_) : std::string(text);
+  }
+
+  void append(std::string_view word) {
+    if (!command_.empty()) command_ += ' ';
+    command_ += word;
+  }
+
+  const std::vector<EnvVariable>& variables_;
+  const bool mask_secrets_;
+  std::string command_;
+};
+
+void add_auth(CommandWords& words, const AuthConfig& auth) {
+  std::visit(
+      [&](const auto& variant) {
+        using V = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<V, AuthBearer>) {
+          if (variant.token.empty()) return;
+          words.option("-H");
+          words.value("Authorization: Bearer " + variant.token);
+        } else if constexpr (std::is_same_v<V, AuthBasic>) {
+          words.option("-u");
+          words.value(variant.username + ":" + variant.password);
+        } else if constexpr (std::is_same_v<V, AuthApiKey>) {
+          if (variant.in_location != "header" || variant.key.empty()) return;
+          words.option("-H");
+          words.value(variant.key + ": " + variant.value);
+        }
+      },
+      auth);
+}
+
+void add_body(CommandWords& words, const BodyConfig& body) {
+  std::visit(
+      [&](const auto& variant) {
+        using V = std::decay_t<decltype(variant)>;
+        if constexpr (std::is_same_v<V, BodyJson> || std::is_same_v<V, BodyRaw>) {
+          words.option("--data-raw");
+          words.value(variant.content);
+        } else if constexpr (std::is_same_v<V, BodyForm>) {
+          const std::string fields = join_rows(variant.fields);
+          if (fields.empty()) return;
+          words.option("-d");
+          words.value(fields);
+        } else if constexpr (std::is_same_v<V, BodyGraphql>) {
+          words.option("--data-raw");
+          words.value(graphql_payload(variant));
+        }
+      },
+      body);
+}
+
+}  // namespace
+
+std::string shell_quote(std::string_view text) {
+  std::string out;
+  std::size_t run_start = 0;
+  bool run_escaped = false;
+  const auto flush = [&](std::size_t end) {
+    if (end == run_start) return;
+    const std::string_view run = text.substr(run_start, end - run_start);
+    run_escaped ? append_ansi_c_quoted(out, run) : append_single_quoted(out, run);
+    run_start = end;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = 1;
+    const bool escaped = needs_escape(decode_utf8_at(text, pos, length));
+    if (escaped != run_escaped) {
+      flush(pos);
+      run_escaped = escaped;
+    }
+    pos += length;
+  }
+  flush(text.size());
+  if (out.empty()) out = "''";
+  return out;
+}
+
+std::string export_curl(const HttpRequestSpec& original, const std::vector<EnvVariable>& variables,
+                        bool mask_secrets) {
+  const HttpRequestSpec request = interpolate_request(original, variables);
+  CommandWords words(variables, mask_secrets);
+  words.option("curl");
+  if (!is_get(request.method)) {
+    words.option("-X");
+    words.method(request.method);
+  }
+  std::string url = request.url;
+  const std::string query = join_rows(request.params);
+  if (!query.empty()) url += (url.find('?') != std::string::npos ? "&" : "?") + query;
+  words.value(url);
+  for (const auto& header : request.headers) {
+    if (!header.enabled || header.key.empty()) continue;
+    words.option("-H");
+    words.value(header.key + ": " + header.value);
+  }
+  add_auth(words, request.auth);
+  add_body(words, request.body);
+  return words.take();
+}
+
+}  // namespace korvesta::workspace
