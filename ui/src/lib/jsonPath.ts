@@ -5,7 +5,7 @@ export type JsonValue = null | boolean | number | string | JsonValue[] | { [key:
 export type JsonPathToken =
   | { kind: "key"; key: string }
   | { kind: "index"; index: number }
-  | { kind: "wildcard"; recursive: boolean }
+  | { kind: "wildcard" }
   | { kind: "recursive"; key: string };
 
 export type JsonPathEval =
@@ -38,7 +38,7 @@ function readBracket(text: string, start: number, recursive: boolean): [JsonPath
     pos += 1;
     skipSpace();
     if (text[pos] !== "]") throw new JsonPathError("Expected ']' after '*'");
-    return [{ kind: "wildcard", recursive }, pos + 1];
+    return [{ kind: "wildcard" }, pos + 1];
   }
   if (ch === "'" || ch === '"') {
     pos += 1;
@@ -84,8 +84,9 @@ export function tokenizeJsonPath(expression: string): JsonPathToken[] {
         pos += 1;
       }
       if (pos >= text.length) throw new JsonPathError("Trailing dot in JSONPath");
+      // A recursive star is a plain wildcard over the node's values.
       if (text[pos] === "*") {
-        tokens.push({ kind: "wildcard", recursive });
+        tokens.push({ kind: "wildcard" });
         pos += 1;
       } else if (text[pos] === "[") {
         const [token, next] = readBracket(text, pos + 1, recursive);

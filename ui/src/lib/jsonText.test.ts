@@ -1,0 +1,63 @@
+import { describe, expect, it } from "vitest";
+import { MAX_JSON_DEPTH, reindentJson } from "./jsonText";
+
+const twoSpaces = (text: string) => reindentJson(text, { indent: "  " });
+
+describe("reindentJson", () => {
+  it.each([
+    '{"a":[1,{"b":null}],"c":{},"d":[],"e":"x"}',
+    "[]",
+    "{}",
+    '"just text"',
+    "-0.5",
+    "[[[]],[{}],true,false]",
+    ' { "spaced" :\t[ 1 ,\r\n 2 ] } ',
+  ])("lays out %s as the standard two-space form", (text) => {
+    expect(twoSpaces(text)).toBe(JSON.stringify(JSON.parse(text), null, 2));
+  });
+
+  it("keeps numbers, escapes and repeated keys as written", () => {
+    expect(twoSpaces('{"id":12345678901234567890,"f":1.10,"e":1E3,"id":2,"s":"\\u00e9\\/"}')).toBe(
+      '{\n  "id": 12345678901234567890,\n  "f": 1.10,\n  "e": 1E3,\n  "id": 2,\n  "s": "\\u00e9\\/"\n}',
+    );
+  });
+
+  it.each([
+    "",
+    "{",
+    "[1,]",
+    '{"a" 1}',
+    '{"a":1,}',
+    "{1:2}",
+    "01",
+    "1.",
+    "-",
+    "+1",
+    "tru",
+    "[1] [2]",
+    '"tab\there"',
+    '"bad \\x escape"',
+    '"\\u12g4"',
+    '"open',
+    "NaN",
+    "[1}",
+  ])("rejects %j", (text) => {
+    expect(twoSpaces(text)).toBeNull();
+  });
+
+  it("applies the style's writers to strings, keys and literals", () => {
+    const out = reindentJson('{"k":[true,null,"v"]}', {
+      indent: "    ",
+      key: (k) => `K${k}`,
+      string: (s) => `S${s}`,
+      literal: (w) => w.toUpperCase(),
+    });
+    expect(out).toBe('{\n    K"k": [\n        TRUE,\n        NULL,\n        S"v"\n    ]\n}');
+  });
+
+  it("lays out nesting up to its depth limit and no deeper", () => {
+    const nested = (depth: number) => "[".repeat(depth) + "1" + "]".repeat(depth);
+    expect(twoSpaces(nested(MAX_JSON_DEPTH))?.split("\n")).toHaveLength(2 * MAX_JSON_DEPTH + 1);
+    expect(twoSpaces(nested(MAX_JSON_DEPTH + 1))).toBeNull();
+  });
+});
