@@ -45,6 +45,10 @@ describe("reindentJson", () => {
     expect(twoSpaces(text)).toBeNull();
   });
 
+  it("writes the compact form", () => {
+    expect(reindentJson(' { "a" : [ 1 , {} ] , "b" : "x y" } ', { indent: null })).toBe('{"a":[1,{}],"b":"x y"}');
+  });
+
   it("applies the style's writers to strings, keys and literals", () => {
     const out = reindentJson('{"k":[true,null,"v"]}', {
       indent: "    ",

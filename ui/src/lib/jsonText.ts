@@ -2,7 +2,8 @@
 // the sender wrote them. Gives null when the text is not one valid JSON value.
 
 export interface JsonStyle {
-  indent: string;
+  // One level of indentation; null writes the compact form.
+  indent: string | null;
   // Each receives the token as written (strings with their quotes).
   string?: (token: string) => string;
   key?: (token: string) => string;
@@ -26,10 +27,13 @@ const LITERALS = ["true", "false", "null"] as const;
 export function reindentJson(text: string, style: JsonStyle): string | null {
   const n = text.length;
   const indents = [""];
+  const unit = style.indent;
   const newline = (depth: number) => {
-    while (indents.length <= depth) indents.push(indents[indents.length - 1] + style.indent);
+    if (unit === null) return "";
+    while (indents.length <= depth) indents.push(indents[indents.length - 1] + unit);
     return "\n" + indents[depth];
   };
+  const colon = unit === null ? ":" : ": ";
   const stack: string[] = [];
   let pos = 0;
   let out = "";
@@ -73,7 +77,7 @@ export function reindentJson(text: string, style: JsonStyle): string | null {
     skipSpace();
     if (text[pos] !== ":") return false;
     pos += 1;
-    out += (style.key ? style.key(key) : key) + ": ";
+    out += (style.key ? style.key(key) : key) + colon;
     return true;
   };
 
