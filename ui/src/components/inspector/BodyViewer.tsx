@@ -1,0 +1,48 @@
+import { AlertTriangle } from "lucide-react";
+import { useMemo } from "react";
+import type { Dictionary } from "../../i18n";
+import { formatBytes } from "../../lib/format";
+import { guardLargeText } from "../../lib/responseText";
+
+interface BodyViewerProps {
+  t: Dictionary;
+  text: string;
+  showFull: boolean;
+  onShowFull: () => void;
+  backendTruncated: boolean;
+  textClass?: string;
+}
+
+export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, textClass = "text-slate-200" }: BodyViewerProps) {
+  const guarded = useMemo(() => (showFull ? null : guardLargeText(text)), [text, showFull]);
+  const shown = guarded ? guarded.text : text;
+  return (
+    <div className="flex min-h-0 flex-1 flex-col gap-2">
+      {backendTruncated && (
+        <p className="flex items-center gap-1.5 rounded-md border border-rose-500/40 bg-rose-950 px-2 py-1 text-xs text-rose-400">
+          <AlertTriangle size={13} />
+          {t.bodyStreamTruncated}
+        </p>
+      )}
+      {guarded?.truncated && (
+        <p
+          className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-950 px-2 py-1 text-xs text-amber-400"
+          data-testid="large-body-guard"
+        >
+          <span className="flex-1">
+            {t.bodyLargeGuardHint} ({formatBytes(guarded.totalChars)})
+          </span>
+          <button type="button" onClick={onShowFull} className="rounded border border-amber-500/40 px-1.5 hover:bg-amber-900">
+            {t.showFullBody}
+          </button>
+        </p>
+      )}
+      <pre
+        data-testid="body-text"
+        className={`min-h-0 flex-1 overflow-auto rounded-md bg-slate-950 p-2 font-mono text-xs break-all whitespace-pre-wrap ${textClass}`}
+      >
+        {shown === "" ? <span className="text-slate-600">(empty)</span> : shown}
+      </pre>
+    </div>
+  );
+}
