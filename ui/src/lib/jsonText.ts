@@ -1,5 +1,6 @@
-// Re-indents JSON text from its own tokens: numbers, escapes and repeated keys stay exactly as
-// the sender wrote them. Gives null when the text is not one valid JSON value.
+// Lays out JSON text from its own tokens: numbers, escapes and repeated keys stay exactly as the
+// sender wrote them. The layout goes to a writer, so a caller can measure the result or take
+// only its start without building the whole text.
 
 export interface JsonStyle {
   // One level of indentation; null writes the compact form.
@@ -13,132 +14,150 @@ export interface JsonStyle {
 // Deepest nesting laid out; deeper text counts as not JSON, so its indentation cannot explode.
 export const MAX_JSON_DEPTH = 1000;
 
+// Takes each piece of the layout in order; answering false stops the layout there.
+export type JsonWriter = (piece: string) => boolean;
+export type LayoutResult = "done" | "stopped" | "invalid";
+
+const STRING = /"(?:[^"\\\u0000-\u001f]+|\\(?:["\\/bfnrt]|u[0-9a-fA-F]{4}))*"/y;
+const NUMBER = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
 const SPACE = 32;
 const TAB = 9;
 const LF = 10;
 const CR = 13;
 const QUOTE = 34;
-const BACKSLASH = 92;
-const SIMPLE_ESCAPES = new Set(['"', "\\", "/", "b", "f", "n", "r", "t"]);
-const HEX = /^[0-9a-fA-F]{4}$/;
-const NUMBER = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
-const LITERALS = ["true", "false", "null"] as const;
+const COMMA = 44;
+const COLON = 58;
+const OPEN_BRACE = 123;
+const CLOSE_BRACE = 125;
+const OPEN_BRACKET = 91;
+const CLOSE_BRACKET = 93;
+const LITERALS = { 116: "true", 102: "false", 110: "null" } as const;
 
-export function reindentJson(text: string, style: JsonStyle): string | null {
+export function layoutJson(text: string, style: JsonStyle, write: JsonWriter): LayoutResult {
   const n = text.length;
-  const indents = [""];
   const unit = style.indent;
+  const colon = unit === null ? ":" : ": ";
+  const newlines = ["\n"];
   const newline = (depth: number) => {
     if (unit === null) return "";
-    while (indents.length <= depth) indents.push(indents[indents.length - 1] + unit);
-    return "\n" + indents[depth];
+    while (newlines.length <= depth) newlines.push(newlines[newlines.length - 1] + unit);
+    return newlines[depth];
   };
-  const colon = unit === null ? ":" : ": ";
-  const stack: string[] = [];
+  const closers: number[] = [];
   let pos = 0;
-  let out = "";
 
   const skipSpace = () => {
-    while (pos < n) {
-      const c = text.charCodeAt(pos);
-      if (c !== SPACE && c !== TAB && c !== LF && c !== CR) break;
-      pos += 1;
-    }
+    let c = text.charCodeAt(pos);
+    while (c === SPACE || c === LF || c === CR || c === TAB) c = text.charCodeAt(++pos);
+    return c;
   };
-
-  const readString = (): string | null => {
-    const start = pos;
+  const stringToken = (): string | null => {
+    STRING.lastIndex = pos;
+    if (!STRING.test(text)) return null;
+    const token = text.slice(pos, STRING.lastIndex);
+    pos = STRING.lastIndex;
+    return token;
+  };
+  // A member's key and colon; null when they are not there.
+  const keyPiece = (): string | null => {
+    if (skipSpace() !== QUOTE) return null;
+    const key = stringToken();
+    if (key === null || skipSpace() !== COLON) return null;
     pos += 1;
-    while (pos < n) {
-      const c = text.charCodeAt(pos);
-      if (c === QUOTE) {
-        pos += 1;
-        return text.slice(start, pos);
-      }
-      if (c < 0x20) return null;
-      if (c === BACKSLASH) {
-        const e = text[pos + 1];
-        if (e === "u") {
-          if (!HEX.test(text.slice(pos + 2, pos + 6))) return null;
-          pos += 6;
-        } else if (e !== undefined && SIMPLE_ESCAPES.has(e)) pos += 2;
-        else return null;
-      } else pos += 1;
-    }
-    return null;
-  };
-
-  // A member's key and colon; false when they are not there.
-  const readKey = (): boolean => {
-    skipSpace();
-    if (text.charCodeAt(pos) !== QUOTE) return false;
-    const key = readString();
-    if (key === null) return false;
-    skipSpace();
-    if (text[pos] !== ":") return false;
-    pos += 1;
-    out += (style.key ? style.key(key) : key) + colon;
-    return true;
-  };
-
-  const readScalar = (): boolean => {
-    const c = text[pos];
-    if (c === '"') {
-      const token = readString();
-      if (token === null) return false;
-      out += style.string ? style.string(token) : token;
-      return true;
-    }
-    for (const word of LITERALS) {
-      if (text.startsWith(word, pos)) {
-        pos += word.length;
-        out += style.literal ? style.literal(word) : word;
-        return true;
-      }
-    }
-    NUMBER.lastIndex = pos;
-    const match = NUMBER.exec(text);
-    if (!match || match[0] === "" || match[0] === "-") return false;
-    pos += match[0].length;
-    out += match[0];
-    return true;
+    return (style.key ? style.key(key) : key) + colon;
   };
 
   for (;;) {
     // A value is expected here.
-    skipSpace();
-    const open = text[pos];
-    if (open === "{" || open === "[") {
-      const close = open === "{" ? "}" : "]";
+    const c = skipSpace();
+    let piece: string;
+    if (c === OPEN_BRACE || c === OPEN_BRACKET) {
+      const close = c === OPEN_BRACE ? CLOSE_BRACE : CLOSE_BRACKET;
       pos += 1;
-      skipSpace();
-      if (text[pos] === close) {
+      if (skipSpace() === close) {
         pos += 1;
-        out += open + close;
+        piece = c === OPEN_BRACE ? "{}" : "[]";
       } else {
-        if (stack.length === MAX_JSON_DEPTH) return null;
-        stack.push(close);
-        out += open + newline(stack.length);
-        if (open === "{" && !readKey()) return null;
+        if (closers.length === MAX_JSON_DEPTH) return "invalid";
+        closers.push(close);
+        let open = (c === OPEN_BRACE ? "{" : "[") + newline(closers.length);
+        if (c === OPEN_BRACE) {
+          const key = keyPiece();
+          if (key === null) return "invalid";
+          open += key;
+        }
+        if (!write(open)) return "stopped";
         continue;
       }
-    } else if (!readScalar()) return null;
+    } else if (c === QUOTE) {
+      const token = stringToken();
+      if (token === null) return "invalid";
+      piece = style.string ? style.string(token) : token;
+    } else if (c === 116 || c === 102 || c === 110) {
+      const word = LITERALS[c];
+      if (!text.startsWith(word, pos)) return "invalid";
+      pos += word.length;
+      piece = style.literal ? style.literal(word) : word;
+    } else {
+      NUMBER.lastIndex = pos;
+      if (!NUMBER.test(text) || NUMBER.lastIndex === pos) return "invalid";
+      piece = text.slice(pos, NUMBER.lastIndex);
+      if (piece === "-") return "invalid";
+      pos = NUMBER.lastIndex;
+    }
 
     // After a value: commas and closing brackets until the next value or the end.
     for (;;) {
-      skipSpace();
-      if (stack.length === 0) return pos === n ? out : null;
-      const close = stack[stack.length - 1];
-      if (text[pos] === ",") {
+      const next = skipSpace();
+      if (closers.length === 0) {
+        if (pos !== n) return "invalid";
+        return write(piece) ? "done" : "stopped";
+      }
+      const close = closers[closers.length - 1];
+      if (next === COMMA) {
         pos += 1;
-        out += "," + newline(stack.length);
-        if (close === "}" && !readKey()) return null;
+        piece += "," + newline(closers.length);
+        if (close === CLOSE_BRACE) {
+          const key = keyPiece();
+          if (key === null) return "invalid";
+          piece += key;
+        }
         break;
       }
-      if (text[pos] !== close) return null;
+      if (next !== close) return "invalid";
       pos += 1;
-      stack.pop();
-      out += newline(stack.length) + close;
+      closers.pop();
+      piece += newline(closers.length) + (close === CLOSE_BRACE ? "}" : "]");
     }
+    if (!write(piece)) return "stopped";
   }
+}
+
+export function reindentJson(text: string, style: JsonStyle): string | null {
+  const parts: string[] = [];
+  const result = layoutJson(text, style, (piece) => {
+    parts.push(piece);
+    return true;
+  });
+  return result === "done" ? parts.join("") : null;
+}
+
+// The length of the layout, or null when the text is not JSON.
+export function measureJson(text: string, style: JsonStyle): number | null {
+  let length = 0;
+  const result = layoutJson(text, style, (piece) => {
+    length += piece.length;
+    return true;
+  });
+  return result === "done" ? length : null;
+}
+
+// The first `count` characters of the layout of text already known to be JSON.
+export function layoutHead(text: string, style: JsonStyle, count: number): string {
+  let head = "";
+  layoutJson(text, style, (piece) => {
+    head += piece;
+    return head.length < count;
+  });
+  return head.slice(0, count);
 }

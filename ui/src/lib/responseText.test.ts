@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterLines, guardLargeText, LARGE_TEXT_LIMIT, prettyJson } from "./responseText";
+import { filterLines, guardLargeText, guardShownText, LARGE_TEXT_LIMIT, prettyJson } from "./responseText";
 
 describe("prettyJson", () => {
   it.each([
@@ -43,5 +43,16 @@ describe("filterLines", () => {
     { query: "zzz", want: "" },
   ])("query $query", ({ query, want }) => {
     expect(filterLines("a Error\nb\nc error", query)).toBe(want);
+  });
+});
+
+describe("prettyJson's lazy text", () => {
+  it("tells the layout's length and start before building it", () => {
+    const body = prettyJson('{"a":[1,2,{"b":"c"}],"d":true}');
+    const whole = '{\n  "a": [\n    1,\n    2,\n    {\n      "b": "c"\n    }\n  ],\n  "d": true\n}';
+    expect(body.text.length).toBe(whole.length);
+    for (const count of [0, 1, 7, 20, whole.length, whole.length + 5]) expect(body.text.head(count)).toBe(whole.slice(0, count));
+    expect(body.formatted).toBe(whole);
+    expect(guardShownText(body.text, 10)).toEqual({ text: whole.slice(0, 10), truncated: true, totalChars: whole.length });
   });
 });

@@ -2,11 +2,11 @@ import { AlertTriangle } from "lucide-react";
 import { useMemo } from "react";
 import type { Dictionary } from "../../i18n";
 import { formatBytes } from "../../lib/format";
-import { guardLargeText } from "../../lib/responseText";
+import { guardShownText, type ShownText } from "../../lib/responseText";
 
 interface BodyViewerProps {
   t: Dictionary;
-  text: string;
+  text: ShownText;
   showFull: boolean;
   onShowFull: () => void;
   backendTruncated: boolean;
@@ -14,8 +14,8 @@ interface BodyViewerProps {
 }
 
 export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, textClass = "text-slate-200" }: BodyViewerProps) {
-  const guarded = useMemo(() => (showFull ? null : guardLargeText(text)), [text, showFull]);
-  const shown = guarded ? guarded.text : text;
+  const guarded = useMemo(() => (showFull ? null : guardShownText(text)), [text, showFull]);
+  const shown = guarded ? guarded.text : text.full();
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2">
       {backendTruncated && (

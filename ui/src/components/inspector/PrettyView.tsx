@@ -3,25 +3,25 @@ import { useDeferredValue, useMemo } from "react";
 import type { Dictionary } from "../../i18n";
 import { suggestVarName } from "../../lib/factory";
 import { evalJsonPath, tokenizeJsonPath } from "../../lib/jsonPath";
-import { filterLines, type FormattedBody } from "../../lib/responseText";
+import { filterLines, plainText, type FormattedBody, type ShownText } from "../../lib/responseText";
 import { FIELD } from "../ui";
 import { BodyViewer } from "./BodyViewer";
 
 interface FilterResult {
   ok: boolean;
   count: number;
-  formatted: string;
+  text: ShownText;
 }
 
 // The root alone is the formatted body itself, which keeps the server's own tokens.
 function evaluate(body: FormattedBody, filter: string): FilterResult {
   try {
-    if (tokenizeJsonPath(filter).length === 0) return { ok: true, count: 1, formatted: body.formatted };
+    if (tokenizeJsonPath(filter).length === 0) return { ok: true, count: 1, text: body.text };
   } catch {
     // The evaluator reports the same error below.
   }
   const result = evalJsonPath(body.parsed, filter);
-  return { ok: result.ok, count: result.matches.length, formatted: result.formatted };
+  return { ok: result.ok, count: result.matches.length, text: plainText(result.formatted) };
 }
 
 export interface ViewQuery {
@@ -48,10 +48,10 @@ export function PrettyView({ t, body, query, onQuery, showFull, onShowFull, back
     () => (body.isJson && filter.trim() !== "" ? evaluate(body, filter) : null),
     [body, filter],
   );
-  const shown = useMemo(
-    () => filterLines(evaluated?.ok ? evaluated.formatted : body.formatted, search),
-    [evaluated, body, search],
-  );
+  const shown = useMemo(() => {
+    const source = evaluated?.ok ? evaluated.text : body.text;
+    return search.trim() === "" ? source : plainText(filterLines(source.full(), search));
+  }, [evaluated, body, search]);
   const trimmed = query.filter.trim();
 
   return (

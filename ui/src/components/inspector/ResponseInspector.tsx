@@ -2,7 +2,7 @@ import { GitCompare, Pin } from "lucide-react";
 import { useMemo, useState, type ReactNode } from "react";
 import type { Dictionary } from "../../i18n";
 import { formatBytes, formatDuration, statusClass } from "../../lib/format";
-import { prettyJson } from "../../lib/responseText";
+import { plainText, prettyJson } from "../../lib/responseText";
 import type { Baseline } from "../../store/uiStore";
 import type { ExtractedVarResult, HttpResponseData } from "../../types";
 import { AssertionsView } from "./AssertionsView";
@@ -41,6 +41,7 @@ export function ResponseInspector(props: ResponseInspectorProps) {
   // The show-full choice belongs to one response: a new one starts cut again.
   const [full, setFull] = useState<{ response: HttpResponseData | null; views: ViewId[] }>({ response: null, views: [] });
   const body = useMemo(() => prettyJson(response?.body ?? ""), [response]);
+  const raw = useMemo(() => plainText(response?.body ?? ""), [response]);
 
   let content: ReactNode;
   if (props.httpLoading) content = <Centered>{t.sending}</Centered>;
@@ -143,7 +144,7 @@ export function ResponseInspector(props: ResponseInspectorProps) {
         {view === "raw" && (
           <BodyViewer
             t={t}
-            text={response.body}
+            text={raw}
             showFull={showFull("raw")}
             onShowFull={onShowFull("raw")}
             backendTruncated={response.truncated}
