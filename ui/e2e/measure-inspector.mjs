@@ -73,7 +73,15 @@ try {
   // Frames while typing: every animation-frame gap and every long task is recorded.
   await page.evaluate(() => {
     window.__frames = { gaps: [], long: [], stop: false };
-    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__frames.long.push(e.duration))).observe({ type: "longtask" });
+    window.__frames.keys = [];
+    document.addEventListener("input", (e) => window.__frames.keys.push([performance.now(), e.target.value]));
+    new PerformanceObserver((list) =>
+      list.getEntries().forEach((e) => {
+        window.__frames.long.push(e.duration);
+        const key = window.__frames.keys.filter(([at]) => at <= e.startTime).at(-1);
+        window.__frames.longAt = [...(window.__frames.longAt ?? []), `${e.duration.toFixed(0)} ms after typing ${JSON.stringify(key?.[1] ?? "")}`];
+      }),
+    ).observe({ type: "longtask" });
     let last = performance.now();
     const tick = (now) => {
       window.__frames.gaps.push(now - last);
@@ -97,6 +105,7 @@ try {
   console.log(`reply to painted guarded preview: ${shownMs.toFixed(0)} ms (target 1000 ms)`);
   console.log(`peer JSON.parse + JSON.stringify(2): ${peerMs.toFixed(0)} ms; ratio shown/peer ${(shownMs / peerMs).toFixed(2)}`);
   console.log(`typing "${FILTER}": worst frame gap ${worstGap.toFixed(0)} ms, worst long task ${worstTask.toFixed(0)} ms, long tasks ${frames.long.length} (target: frames under 50 ms)`);
+  if (process.env.MEASURE_DEBUG) console.log(frames.longAt);
   console.log(`ratio worst frame / peer: ${(worstGap / peerMs).toFixed(2)}`);
 } finally {
   await browser.close();

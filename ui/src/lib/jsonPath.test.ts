@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { evalJsonPath, tokenizeJsonPath, type JsonValue } from "./jsonPath";
+import { evalJsonPath, prettySteps, tokenizeJsonPath, type JsonValue } from "./jsonPath";
+import { drain } from "./slices";
 
 const doc: JsonValue = {
   data: { items: [{ id: 1, token: "a" }, { id: 2 }], "0": "zero" },
@@ -70,5 +71,24 @@ describe("evalJsonPath", () => {
     expect(evalJsonPath(doc, "$.token.token").formatted).toBe('"inner"');
     expect(evalJsonPath(doc, "$.data.items[*].id").formatted).toBe("[\n  1,\n  2\n]");
     expect(evalJsonPath(1, " ")).toEqual({ ok: true, matches: [1], formatted: "1" });
+  });
+});
+
+describe("prettySteps", () => {
+  it.each([
+    [doc],
+    [[]],
+    [{}],
+    [[1, [2, [3, {}]], { a: [], b: { c: null } }]],
+    ["x\n\u0001"],
+    [-0],
+    [Array.from({ length: 200000 }, (_, i) => i)],
+  ])("writes %# as JSON.stringify with two spaces", (value) => {
+    expect(drain(prettySteps(value as JsonValue))).toBe(JSON.stringify(value, null, 2));
+  });
+
+  it("takes a wildcard over an array longer than the call stack", () => {
+    const long = Array.from({ length: 300000 }, (_, i) => i);
+    expect(evalJsonPath({ long }, "$.long[*]").matches).toHaveLength(300000);
   });
 });

@@ -1,5 +1,7 @@
+import { parseJsonSteps } from "./jsonParse";
 import type { JsonValue } from "./jsonPath";
 import { layoutHead, measureJson, reindentJson } from "./jsonText";
+import { drain, UNITS_PER_YIELD, type Steps } from "./slices";
 
 // Characters (UTF-16 code units) of a body drawn before the user asks for all of it.
 export const LARGE_TEXT_LIMIT = 250_000;
@@ -17,6 +19,22 @@ export const plainText = (text: string): ShownText => ({
   full: () => text,
 });
 
+export function chunkedText(chunks: string[]): ShownText {
+  let whole: string | undefined;
+  return {
+    length: chunks.reduce((n, c) => n + c.length, 0),
+    head(count) {
+      let head = "";
+      for (const chunk of chunks) {
+        if (head.length >= count) break;
+        head += chunk;
+      }
+      return head.slice(0, count);
+    },
+    full: () => (whole ??= chunks.join("")),
+  };
+}
+
 export interface FormattedBody {
   isJson: boolean;
   // The formatted body; for JSON it is laid out on first use of `formatted`.
@@ -24,6 +42,8 @@ export interface FormattedBody {
   readonly formatted: string;
   // Parsed on first use only: the filter needs it, showing the body does not.
   readonly parsed: JsonValue | null;
+  // The same value, parsed in steps; every caller shares one parse.
+  parsedSteps(): Steps<JsonValue | null>;
 }
 
 const PRETTY = { indent: "  " };
@@ -33,7 +53,15 @@ export function prettyJson(body: string): FormattedBody {
   const length = trimmed === "" ? null : measureJson(trimmed, PRETTY);
   if (length === null) {
     const text = plainText(trimmed === "" ? "" : body);
-    return { isJson: false, text, formatted: text.full(), parsed: null };
+    return {
+      isJson: false,
+      text,
+      formatted: text.full(),
+      parsed: null,
+      *parsedSteps() {
+        return null;
+      },
+    };
   }
   let formatted: string | undefined;
   const full = () => (formatted ??= reindentJson(trimmed, PRETTY) as string);
@@ -42,7 +70,20 @@ export function prettyJson(body: string): FormattedBody {
     head: (count) => (formatted !== undefined || count >= length ? full().slice(0, count) : layoutHead(trimmed, PRETTY, count)),
     full,
   };
-  let parsed: JsonValue | null | undefined;
+  // One parse, advanced by whichever caller asks next, and kept once finished.
+  const parse = parseJsonSteps(trimmed);
+  let parsed: { value: JsonValue | null } | null = null;
+  const advance = () => {
+    const next = parse.next();
+    if (next.done) parsed = { value: next.value };
+  };
+  function* parsedSteps(): Steps<JsonValue | null> {
+    while (parsed === null) {
+      advance();
+      yield;
+    }
+    return parsed.value;
+  }
   return {
     isJson: true,
     text,
@@ -50,16 +91,9 @@ export function prettyJson(body: string): FormattedBody {
       return full();
     },
     get parsed() {
-      if (parsed === undefined) {
-        try {
-          parsed = JSON.parse(trimmed) as JsonValue;
-        } catch {
-          // Nesting deeper than the engine's parser allows.
-          parsed = null;
-        }
-      }
-      return parsed;
+      return drain(parsedSteps());
     },
+    parsedSteps,
   };
 }
 
@@ -76,11 +110,21 @@ export function guardShownText(text: ShownText, limit: number = LARGE_TEXT_LIMIT
 
 export const guardLargeText = (text: string, limit: number = LARGE_TEXT_LIMIT) => guardShownText(plainText(text), limit);
 
-export function filterLines(text: string, query: string): string {
+export function* filterLinesSteps(text: string, query: string): Steps<string> {
   const needle = query.trim().toLowerCase();
   if (needle === "") return text;
-  return text
-    .split("\n")
-    .filter((line) => line.toLowerCase().includes(needle))
-    .join("\n");
+  const kept: string[] = [];
+  let start = 0;
+  let units = 0;
+  while (start <= text.length) {
+    if (++units % UNITS_PER_YIELD === 0) yield;
+    let end = text.indexOf("\n", start);
+    if (end < 0) end = text.length;
+    const line = text.slice(start, end);
+    if (line.toLowerCase().includes(needle)) kept.push(line);
+    start = end + 1;
+  }
+  return kept.join("\n");
 }
+
+export const filterLines = (text: string, query: string): string => drain(filterLinesSteps(text, query));

@@ -4,6 +4,22 @@ import type { Dictionary } from "../../i18n";
 import { formatBytes } from "../../lib/format";
 import { guardShownText, type ShownText } from "../../lib/responseText";
 
+// Lines per block of the text; the page lays out only the blocks in view, so a long text costs
+// little to show. Each block's height before it is laid out is estimated from its line count.
+const BLOCK_LINES = 64;
+const LINE_PX = 16;
+
+function textBlocks(text: string): string[] {
+  const lines = text.split("\n");
+  const blocks: string[] = [];
+  for (let i = 0; i < lines.length; i += BLOCK_LINES) {
+    const last = i + BLOCK_LINES >= lines.length;
+    // The line break between two blocks stays in the text, so copying keeps it.
+    blocks.push(lines.slice(i, i + BLOCK_LINES).join("\n") + (last ? "" : "\n"));
+  }
+  return blocks;
+}
+
 interface BodyViewerProps {
   t: Dictionary;
   text: ShownText;
@@ -16,6 +32,7 @@ interface BodyViewerProps {
 export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, textClass = "text-slate-200" }: BodyViewerProps) {
   const guarded = useMemo(() => (showFull ? null : guardShownText(text)), [text, showFull]);
   const shown = guarded ? guarded.text : text.full();
+  const blocks = useMemo(() => textBlocks(shown), [shown]);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2">
       {backendTruncated && (
@@ -41,7 +58,18 @@ export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, te
         data-testid="body-text"
         className={`min-h-0 flex-1 overflow-auto rounded-md bg-slate-950 p-2 font-mono text-xs break-all whitespace-pre-wrap ${textClass}`}
       >
-        {shown === "" ? <span className="text-slate-600">(empty)</span> : shown}
+        {shown === "" ? (
+          <span className="text-slate-600">(empty)</span>
+        ) : (
+          blocks.map((block, i) => (
+            <div
+              key={i}
+              style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${BLOCK_LINES * LINE_PX}px` }}
+            >
+              {block}
+            </div>
+          ))
+        )}
       </pre>
     </div>
   );

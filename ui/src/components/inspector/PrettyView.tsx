@@ -1,10 +1,12 @@
 import { Filter, Search } from "lucide-react";
-import { useDeferredValue, useMemo } from "react";
+import { useDeferredValue } from "react";
 import type { Dictionary } from "../../i18n";
 import { suggestVarName } from "../../lib/factory";
-import { evalJsonPath, tokenizeJsonPath } from "../../lib/jsonPath";
-import { filterLines, plainText, type FormattedBody, type ShownText } from "../../lib/responseText";
+import { evalJsonPathChunks, tokenizeJsonPath } from "../../lib/jsonPath";
+import { chunkedText, filterLinesSteps, plainText, type FormattedBody, type ShownText } from "../../lib/responseText";
+import type { Steps } from "../../lib/slices";
 import { FIELD } from "../ui";
+import { useSlicedValue } from "../useSlicedValue";
 import { BodyViewer } from "./BodyViewer";
 
 interface FilterResult {
@@ -14,14 +16,20 @@ interface FilterResult {
 }
 
 // The root alone is the formatted body itself, which keeps the server's own tokens.
-function evaluate(body: FormattedBody, filter: string): FilterResult {
+function* evaluate(body: FormattedBody, filter: string): Steps<FilterResult | null> {
+  if (!body.isJson || filter.trim() === "") return null;
   try {
     if (tokenizeJsonPath(filter).length === 0) return { ok: true, count: 1, text: body.text };
   } catch {
     // The evaluator reports the same error below.
   }
-  const result = evalJsonPath(body.parsed, filter);
-  return { ok: result.ok, count: result.matches.length, text: plainText(result.formatted) };
+  const value = yield* body.parsedSteps();
+  const result = yield* evalJsonPathChunks(value, filter);
+  return { ok: result.ok, count: result.matches.length, text: chunkedText(result.chunks) };
+}
+
+function* search(source: ShownText, query: string): Steps<ShownText> {
+  return query.trim() === "" ? source : plainText(yield* filterLinesSteps(source.full(), query));
 }
 
 export interface ViewQuery {
@@ -41,17 +49,13 @@ interface PrettyViewProps {
 }
 
 export function PrettyView({ t, body, query, onQuery, showFull, onShowFull, backendTruncated, onAddExtractor }: PrettyViewProps) {
-  // Typing stays responsive while a large body is refiltered behind it.
+  // Typing stays responsive while a large body is refiltered behind it, in slices between
+  // frames; the last result stays shown until the next one is ready.
   const filter = useDeferredValue(query.filter);
-  const search = useDeferredValue(query.search);
-  const evaluated = useMemo(
-    () => (body.isJson && filter.trim() !== "" ? evaluate(body, filter) : null),
-    [body, filter],
-  );
-  const shown = useMemo(() => {
-    const source = evaluated?.ok ? evaluated.text : body.text;
-    return search.trim() === "" ? source : plainText(filterLines(source.full(), search));
-  }, [evaluated, body, search]);
+  const searchText = useDeferredValue(query.search);
+  const evaluated = useSlicedValue(() => evaluate(body, filter), [body, filter]) ?? null;
+  const source = evaluated?.ok ? evaluated.text : body.text;
+  const shown = useSlicedValue(() => search(source, searchText), [source, searchText]) ?? source;
   const trimmed = query.filter.trim();
 
   return (
