@@ -4,6 +4,7 @@ import type { Dictionary } from "../i18n";
 import { copyText } from "../lib/clipboard";
 import { generateSnippet, SNIPPET_TARGETS, type SnippetTargetId } from "../lib/snippets";
 import type { EnvVariable, HttpRequestSpec } from "../types";
+import { ChoiceRow } from "./ChoiceRow";
 import { BUTTON } from "./ui";
 import { useTimedMark } from "./useTimedMark";
 
@@ -40,22 +41,7 @@ export function SnippetDialog({ t, request, variables, onClose, onCopyFailed }: 
           </button>
         </div>
         <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">
-          <div className="flex flex-wrap gap-1.5">
-            {SNIPPET_TARGETS.map(({ id, label }) => (
-              <button
-                key={id}
-                type="button"
-                data-target={id}
-                aria-pressed={target === id}
-                onClick={() => setTarget(id)}
-                className={`h-7 rounded-md px-2.5 text-xs font-medium ${
-                  target === id ? "bg-indigo-600 text-white" : "border border-slate-800 text-slate-400 hover:bg-slate-800"
-                }`}
-              >
-                {label}
-              </button>
-            ))}
-          </div>
+          <ChoiceRow choices={SNIPPET_TARGETS} current={target} onChoose={setTarget} dataKey="target" />
           <div className="flex items-center gap-2">
             <label className="flex min-w-0 flex-1 items-center gap-1.5 text-xs text-slate-300">
               <input type="checkbox" checked={mask} onChange={(e) => setMask(e.target.checked)} />

@@ -1,7 +1,7 @@
-import { Plus, Trash2 } from "lucide-react";
 import { newAssertion } from "../../../lib/factory";
 import type { AssertionKind, AssertionRule } from "../../../types";
-import { BUTTON, FIELD } from "../../ui";
+import { FIELD } from "../../ui";
+import { AddRowButton, RemoveRowButton } from "./rowButtons";
 
 const KINDS: AssertionKind[] = ["status_equals", "duration_lt", "body_contains", "header_exists", "json_field_equals"];
 
@@ -43,20 +43,10 @@ export function AssertionEditor({
             value={rule.expected}
             onChange={(e) => edit(i, { expected: e.target.value })}
           />
-          <button
-            type="button"
-            aria-label="Remove row"
-            onClick={() => onChange(rules.filter((_, j) => j !== i))}
-            className="text-slate-500 hover:text-rose-400"
-          >
-            <Trash2 size={14} />
-          </button>
+          <RemoveRowButton onClick={() => onChange(rules.filter((_, j) => j !== i))} />
         </div>
       ))}
-      <button type="button" className={`${BUTTON} self-start`} onClick={() => onChange([...rules, newAssertion()])}>
-        <Plus size={13} />
-        {addLabel}
-      </button>
+      <AddRowButton label={addLabel} onClick={() => onChange([...rules, newAssertion()])} />
     </div>
   );
 }

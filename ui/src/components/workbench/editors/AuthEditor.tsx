@@ -1,7 +1,8 @@
 import type { Dictionary } from "../../../i18n";
 import { NEW_AUTH } from "../../../lib/factory";
 import type { AuthConfig } from "../../../types";
-import { FIELD, TOGGLE } from "../../ui";
+import { ChoiceRow } from "../../ChoiceRow";
+import { FIELD } from "../../ui";
 
 const TYPES = [
   { type: "none", labelKey: "authNone" },
@@ -14,19 +15,11 @@ const TYPES = [
 export function AuthEditor({ t, auth, onChange }: { t: Dictionary; auth: AuthConfig; onChange: (auth: AuthConfig) => void }) {
   return (
     <div className="flex flex-col gap-3">
-      <div className="flex flex-wrap gap-1.5">
-        {TYPES.map(({ type, labelKey }) => (
-          <button
-            key={type}
-            type="button"
-            aria-pressed={auth.type === type}
-            className={TOGGLE(auth.type === type)}
-            onClick={() => onChange(NEW_AUTH[type]())}
-          >
-            {t[labelKey]}
-          </button>
-        ))}
-      </div>
+      <ChoiceRow
+        choices={TYPES.map(({ type, labelKey }) => ({ id: type, label: t[labelKey] }))}
+        current={auth.type}
+        onChoose={(type) => onChange(NEW_AUTH[type]())}
+      />
       {auth.type === "bearer" && (
         <input
           className={FIELD}

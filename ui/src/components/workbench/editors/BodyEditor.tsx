@@ -1,7 +1,8 @@
 import type { Dictionary } from "../../../i18n";
 import { NEW_BODY } from "../../../lib/factory";
 import type { BodyConfig } from "../../../types";
-import { AREA, FIELD, TOGGLE } from "../../ui";
+import { ChoiceRow } from "../../ChoiceRow";
+import { AREA, FIELD } from "../../ui";
 import { KeyValueEditor } from "./KeyValueEditor";
 
 const MODES = [
@@ -15,19 +16,11 @@ const MODES = [
 export function BodyEditor({ t, body, onChange }: { t: Dictionary; body: BodyConfig; onChange: (body: BodyConfig) => void }) {
   return (
     <div className="flex flex-col gap-3">
-      <div className="flex flex-wrap gap-1.5">
-        {MODES.map(({ mode, labelKey }) => (
-          <button
-            key={mode}
-            type="button"
-            aria-pressed={body.mode === mode}
-            className={TOGGLE(body.mode === mode)}
-            onClick={() => onChange(NEW_BODY[mode]())}
-          >
-            {t[labelKey]}
-          </button>
-        ))}
-      </div>
+      <ChoiceRow
+        choices={MODES.map(({ mode, labelKey }) => ({ id: mode, label: t[labelKey] }))}
+        current={body.mode === "graphql" ? null : body.mode}
+        onChoose={(mode) => onChange(NEW_BODY[mode]())}
+      />
       {body.mode === "json" && (
         <textarea
           className={AREA}

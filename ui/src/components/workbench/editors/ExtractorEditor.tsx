@@ -1,8 +1,8 @@
-import { Plus, Trash2 } from "lucide-react";
 import type { Dictionary } from "../../../i18n";
 import { newExtractor } from "../../../lib/factory";
 import type { ExtractorSource, ResponseExtractor } from "../../../types";
-import { BUTTON, FIELD } from "../../ui";
+import { FIELD } from "../../ui";
+import { AddRowButton, RemoveRowButton } from "./rowButtons";
 
 const SOURCES: { source: ExtractorSource; label: string; placeholder: string }[] = [
   { source: "json_path", label: "JSONPath", placeholder: "$.data.token" },
@@ -55,20 +55,10 @@ export function ExtractorEditor({
             <input type="checkbox" checked={x.secret} onChange={(e) => edit(i, { secret: e.target.checked })} />
             {t.extractSecret}
           </label>
-          <button
-            type="button"
-            aria-label="Remove row"
-            onClick={() => onChange(extractors.filter((_, j) => j !== i))}
-            className="text-slate-500 hover:text-rose-400"
-          >
-            <Trash2 size={14} />
-          </button>
+          <RemoveRowButton onClick={() => onChange(extractors.filter((_, j) => j !== i))} />
         </div>
       ))}
-      <button type="button" className={`${BUTTON} self-start`} onClick={() => onChange([...extractors, newExtractor()])}>
-        <Plus size={13} />
-        {t.addRow}
-      </button>
+      <AddRowButton label={t.addRow} onClick={() => onChange([...extractors, newExtractor()])} />
     </div>
   );
 }

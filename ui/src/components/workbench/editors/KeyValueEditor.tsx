@@ -1,7 +1,7 @@
-import { Plus, Trash2 } from "lucide-react";
 import { newKeyValue } from "../../../lib/factory";
 import type { KeyValueItem } from "../../../types";
-import { BUTTON, FIELD } from "../../ui";
+import { FIELD } from "../../ui";
+import { AddRowButton, RemoveRowButton } from "./rowButtons";
 
 interface KeyValueEditorProps {
   rows: KeyValueItem[];
@@ -31,20 +31,10 @@ export function KeyValueEditor({ rows, onChange, keyPlaceholder, valuePlaceholde
             placeholder={valuePlaceholder}
             onChange={(e) => edit(i, { value: e.target.value })}
           />
-          <button
-            type="button"
-            aria-label="Remove row"
-            onClick={() => onChange(rows.filter((_, j) => j !== i))}
-            className="text-slate-500 hover:text-rose-400"
-          >
-            <Trash2 size={14} />
-          </button>
+          <RemoveRowButton onClick={() => onChange(rows.filter((_, j) => j !== i))} />
         </div>
       ))}
-      <button type="button" className={`${BUTTON} self-start`} onClick={() => onChange([...rows, newKeyValue()])}>
-        <Plus size={13} />
-        {addLabel}
-      </button>
+      <AddRowButton label={addLabel} onClick={() => onChange([...rows, newKeyValue()])} />
     </div>
   );
 }
