@@ -1,10 +1,10 @@
 // Measures the inspector with a 20 MiB JSON response in Chromium: the time from the reply's
 // arrival to the painted guarded preview, and the longest frame while typing a JSONPath filter.
 // The peer, measured on the same page, is a plain JSON.parse + JSON.stringify(…, 2) of the body.
-// Not part of the test suite: run `node e2e/measure-inspector.mjs` after `npm run build`.
+// Not part of the test suite: run `node bench/inspector.bench.mjs` after `npm run build`.
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { serveDist } from "./staticServer.mjs";
+import { serveDist } from "../e2e/staticServer.mjs";
 
 const ROOT = fileURLToPath(new URL("..", import.meta.url));
 const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
