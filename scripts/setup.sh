@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libyaml-dev libre2-dev libicu-dev
   libbrotli-dev zlib1g-dev libssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 curl jq
+  fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 libgl1-mesa-dri curl jq
 )
 
 missing=()

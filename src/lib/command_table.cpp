@@ -150,9 +150,9 @@ awaitable<std::string> sse_connect(const ArgumentReader& a) {
   co_return kNull;
 }
 std::string sse_disconnect(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("sessionId");
-  not_built("sse_disconnect");
+  auto& state = a.state();
+  state.sse()->disconnect(a.required<std::string>("sessionId"));
+  return kNull;
 }
 awaitable<std::string> ws_connect(const ArgumentReader& a) {
   a.state();
@@ -163,15 +163,15 @@ awaitable<std::string> ws_connect(const ArgumentReader& a) {
   co_return kNull;
 }
 std::string ws_send(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("sessionId");
-  a.required<std::string>("payload");
-  not_built("ws_send");
+  auto& state = a.state();
+  auto session_id = a.required<std::string>("sessionId");
+  state.websocket()->send(session_id, a.required<std::string>("payload"));
+  return kNull;
 }
 std::string ws_disconnect(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("sessionId");
-  not_built("ws_disconnect");
+  auto& state = a.state();
+  state.websocket()->disconnect(a.required<std::string>("sessionId"));
+  return kNull;
 }
 
 // --- traffic tools ---
@@ -182,17 +182,14 @@ awaitable<std::string> mock_start(const ArgumentReader& a) {
   co_return kNull;
 }
 std::string mock_stop(const ArgumentReader& a) {
-  a.state();
-  not_built("mock_stop");
+  auto& mock = a.state().mock();
+  mock.stop();
+  return write_json(mock.status());
 }
-std::string mock_status(const ArgumentReader& a) {
-  a.state();
-  not_built("mock_status");
-}
+std::string mock_status(const ArgumentReader& a) { return write_json(a.state().mock().status()); }
 std::string mock_update_rules(const ArgumentReader& a) {
-  a.state();
-  a.required<std::vector<MockRule>>("rules");
-  not_built("mock_update_rules");
+  auto& mock = a.state().mock();
+  return write_json(mock.update_rules(a.required<std::vector<MockRule>>("rules")));
 }
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
   a.state();
@@ -201,20 +198,16 @@ awaitable<std::string> proxy_start(const ArgumentReader& a) {
   co_return kNull;
 }
 std::string proxy_stop(const ArgumentReader& a) {
-  a.state();
-  not_built("proxy_stop");
+  auto& proxy = a.state().proxy();
+  proxy.stop();
+  return write_json(proxy.status());
 }
-std::string proxy_status(const ArgumentReader& a) {
-  a.state();
-  not_built("proxy_status");
-}
-std::string proxy_list_entries(const ArgumentReader& a) {
-  a.state();
-  not_built("proxy_list_entries");
-}
+std::string proxy_status(const ArgumentReader& a) { return write_json(a.state().proxy().status()); }
+std::string proxy_list_entries(const ArgumentReader& a) { return write_json(a.state().proxy().list_entries()); }
 std::string proxy_clear_entries(const ArgumentReader& a) {
-  a.state();
-  not_built("proxy_clear_entries");
+  auto& proxy = a.state().proxy();
+  proxy.clear_entries();
+  return write_json(proxy.status());
 }
 awaitable<std::string> run_benchmark(const ArgumentReader& a) {
   a.state();
@@ -224,9 +217,8 @@ awaitable<std::string> run_benchmark(const ArgumentReader& a) {
   co_return kNull;
 }
 std::string cancel_benchmark(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("runId");
-  not_built("cancel_benchmark");
+  auto& state = a.state();
+  return state.benchmark()->cancel(a.required<std::string>("runId")) ? "true" : "false";
 }
 
 struct Command {

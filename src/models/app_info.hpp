@@ -24,9 +24,9 @@ struct AppInfo {
 template <>
 struct RecordTraits<AppInfo> {
   static constexpr std::string_view expecting = "struct AppInfo";
-  static constexpr auto fields =
-      std::make_tuple(field("name", &AppInfo::name), field("version", &AppInfo::version),
-                      field("identifier", &AppInfo::identifier), field("workspacePath", &AppInfo::workspace_path));
+  static constexpr auto fields = std::make_tuple(
+      field("name", &AppInfo::name), field("version", &AppInfo::version),
+      field("identifier", &AppInfo::identifier), field("workspacePath", &AppInfo::workspace_path));
 };
 
 }  // namespace korvesta

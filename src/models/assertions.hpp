@@ -18,8 +18,8 @@ std::string_view extractor_source_name(ExtractorSource source);
 
 template <>
 struct EnumTraits<AssertionKind> {
-  static constexpr std::array<std::string_view, 5> values = {
-      "status_equals", "duration_lt", "body_contains", "header_exists", "json_field_equals"};
+  static constexpr std::array<std::string_view, 5> values = {"status_equals", "duration_lt", "body_contains",
+                                                             "header_exists", "json_field_equals"};
 };
 
 template <>
@@ -40,11 +40,10 @@ struct AssertionRule {
 template <>
 struct RecordTraits<AssertionRule> {
   static constexpr std::string_view expecting = "struct AssertionRule";
-  static constexpr auto fields = std::make_tuple(required_field("id", &AssertionRule::id),
-                                                 required_field("kind", &AssertionRule::kind),
-                                                 default_field("target", &AssertionRule::target),
-                                                 required_field("expected", &AssertionRule::expected),
-                                                 default_field("enabled", &AssertionRule::enabled));
+  static constexpr auto fields = std::make_tuple(
+      required_field("id", &AssertionRule::id), required_field("kind", &AssertionRule::kind),
+      default_field("target", &AssertionRule::target), required_field("expected", &AssertionRule::expected),
+      default_field("enabled", &AssertionRule::enabled));
 };
 
 struct AssertionResult {
@@ -61,10 +60,10 @@ struct AssertionResult {
 template <>
 struct RecordTraits<AssertionResult> {
   static constexpr std::string_view expecting = "struct AssertionResult";
-  static constexpr auto fields =
-      std::make_tuple(field("ruleId", &AssertionResult::rule_id), field("kind", &AssertionResult::kind),
-                      field("target", &AssertionResult::target), field("expected", &AssertionResult::expected),
-                      field("actual", &AssertionResult::actual), field("passed", &AssertionResult::passed));
+  static constexpr auto fields = std::make_tuple(
+      field("ruleId", &AssertionResult::rule_id), field("kind", &AssertionResult::kind),
+      field("target", &AssertionResult::target), field("expected", &AssertionResult::expected),
+      field("actual", &AssertionResult::actual), field("passed", &AssertionResult::passed));
 };
 
 struct ResponseExtractor {

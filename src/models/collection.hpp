@@ -22,11 +22,11 @@ struct CollectionFile {
 template <>
 struct RecordTraits<CollectionFile> {
   static constexpr std::string_view expecting = "struct CollectionFile";
-  static constexpr auto fields = std::make_tuple(
-      required_field("id", &CollectionFile::id), required_field("name", &CollectionFile::name),
-      default_field("fileName", &CollectionFile::file_name),
-      default_field("description", &CollectionFile::description),
-      default_field("requests", &CollectionFile::requests));
+  static constexpr auto fields = std::make_tuple(required_field("id", &CollectionFile::id),
+                                                 required_field("name", &CollectionFile::name),
+                                                 default_field("fileName", &CollectionFile::file_name),
+                                                 default_field("description", &CollectionFile::description),
+                                                 default_field("requests", &CollectionFile::requests));
 };
 
 }  // namespace korvesta

@@ -35,9 +35,9 @@ struct EnvironmentsFile {
 template <>
 struct RecordTraits<EnvVariable> {
   static constexpr std::string_view expecting = "struct EnvVariable";
-  static constexpr auto fields =
-      std::make_tuple(required_field("key", &EnvVariable::key), required_field("value", &EnvVariable::value),
-                      default_field("secret", &EnvVariable::secret), default_field("enabled", &EnvVariable::enabled));
+  static constexpr auto fields = std::make_tuple(
+      required_field("key", &EnvVariable::key), required_field("value", &EnvVariable::value),
+      default_field("secret", &EnvVariable::secret), default_field("enabled", &EnvVariable::enabled));
 };
 
 template <>

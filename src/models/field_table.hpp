@@ -91,7 +91,8 @@ template <class T>
 inline constexpr bool is_union_v<T, std::void_t<decltype(UnionTraits<T>::tags)>> = true;
 
 template <class Record>
-inline constexpr std::size_t field_count_v = std::tuple_size_v<std::decay_t<decltype(RecordTraits<Record>::fields)>>;
+inline constexpr std::size_t field_count_v =
+    std::tuple_size_v<std::decay_t<decltype(RecordTraits<Record>::fields)>>;
 
 // The wire text of an enumeration value.
 template <class Enum>

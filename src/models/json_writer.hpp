@@ -93,7 +93,8 @@ void write_record(Writer& w, const Record& record, std::string_view tag_key = {}
   }
   std::apply(
       [&](const auto&... fields) {
-        ((w.open_entry(first), first = false, w.key(fields.key), write_value(w, record.*(fields.member))), ...);
+        ((w.open_entry(first), first = false, w.key(fields.key), write_value(w, record.*(fields.member))),
+         ...);
       },
       RecordTraits<Record>::fields);
   --w.level;
@@ -110,6 +111,9 @@ void write_value(Writer& w, const T& value) {
     append_signed(w.out, value);
   } else if constexpr (std::is_floating_point_v<T>) {
     append_double(w.out, static_cast<double>(value));
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    // Checked before text: a JSON value converts to string_view implicitly.
+    w.out.append(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     append_string(w.out, value);
   } else if constexpr (is_optional<T>::value) {
@@ -141,8 +145,6 @@ void write_value(Writer& w, const T& value) {
     }
     --w.level;
     w.close_container('}', first);
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    w.out.append(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if constexpr (is_enum_record_v<T>) {
     append_string(w.out, enum_text(value));
   } else if constexpr (is_union_v<T>) {
@@ -160,7 +162,9 @@ void write_value(Writer& w, const T& value) {
 // Bytes the compact text will take, near enough to reserve the output once.
 template <class T>
 std::size_t size_hint(const T& value) {
-  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+  if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return 64;
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     return std::string_view(value).size() + 2;
   } else if constexpr (is_optional<T>::value) {
     return value ? size_hint(*value) : 4;
@@ -176,8 +180,11 @@ std::size_t size_hint(const T& value) {
     return std::visit([](const auto& variant) { return size_hint(variant) + 16; }, value);
   } else if constexpr (is_record_v<T>) {
     std::size_t total = 2;
-    std::apply([&](const auto&... fields) { ((total += fields.key.size() + 4 + size_hint(value.*(fields.member))), ...); },
-               RecordTraits<T>::fields);
+    std::apply(
+        [&](const auto&... fields) {
+          ((total += fields.key.size() + 4 + size_hint(value.*(fields.member))), ...);
+        },
+        RecordTraits<T>::fields);
     return total;
   } else {
     return 24;

@@ -8,9 +8,13 @@
 
 namespace korvesta::read_messages {
 
-std::string missing_field(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
+std::string missing_field(std::string_view key) {
+  return "missing field `" + std::string(key) + "`";
+}
 
-std::string duplicate_field(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
+std::string duplicate_field(std::string_view key) {
+  return "duplicate field `" + std::string(key) + "`";
+}
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
   return "invalid type: " + std::string(found) + ", expected " + std::string(expected);
@@ -41,16 +45,28 @@ std::string unknown_variant(std::string_view found, std::span<const std::string_
   return "unknown variant `" + std::string(found) + "`, expected " + list;
 }
 
-std::string recursion_limit_exceeded() { return "recursion limit exceeded"; }
-std::string repetition_limit_exceeded() { return "repetition limit exceeded"; }
+std::string recursion_limit_exceeded() {
+  return "recursion limit exceeded";
+}
+std::string repetition_limit_exceeded() {
+  return "repetition limit exceeded";
+}
 std::string more_than_one_document() {
   return "deserializing from YAML containing more than one document is not supported";
 }
-std::string unknown_anchor() { return "unknown anchor"; }
+std::string unknown_anchor() {
+  return "unknown anchor";
+}
 
-std::string found_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
-std::string found_unsigned(std::uint64_t value) { return "integer `" + std::to_string(value) + "`"; }
-std::string found_signed(std::int64_t value) { return "integer `" + std::to_string(value) + "`"; }
+std::string found_bool(bool value) {
+  return value ? "boolean `true`" : "boolean `false`";
+}
+std::string found_unsigned(std::uint64_t value) {
+  return "integer `" + std::to_string(value) + "`";
+}
+std::string found_signed(std::int64_t value) {
+  return "integer `" + std::to_string(value) + "`";
+}
 
 std::string found_float(double value) {
   std::string text;
@@ -74,12 +90,24 @@ std::string found_string(std::string_view text) {
   for (const char ch : valid) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char code[12];
@@ -103,7 +131,8 @@ std::string in_sequence_expecting(std::size_t field_count) {
   return std::to_string(field_count) + (field_count == 1 ? " element in sequence" : " elements in sequence");
 }
 
-std::string with_place(std::string_view path, std::string_view message, std::size_t line, std::size_t column) {
+std::string with_place(std::string_view path, std::string_view message, std::size_t line,
+                       std::size_t column) {
   std::string out;
   if (!path.empty()) {
     out.append(path);

@@ -19,9 +19,9 @@ constexpr std::string_view kYamlStringTag = "tag:yaml.org,2002:str";
 bool is_digits(std::string_view text, int base) {
   if (text.empty()) return false;
   for (const char c : text) {
-    const bool ok = base == 16   ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                    : base == 8  ? c >= '0' && c <= '7'
-                                 : c >= '0' && c <= '9';
+    const bool ok = base == 16  ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                    : base == 8 ? c >= '0' && c <= '7'
+                                : c >= '0' && c <= '9';
     if (!ok) return false;
   }
   return true;
@@ -191,9 +191,14 @@ Scalar resolve_json(const nlohmann::json& value) {
       s.kind = Scalar::Kind::String;
       s.text = value.get_ref<const std::string&>();
       break;
-    case nlohmann::json::value_t::array: s.kind = Scalar::Kind::Sequence; break;
-    case nlohmann::json::value_t::object: s.kind = Scalar::Kind::Map; break;
-    default: s.kind = Scalar::Kind::Null;
+    case nlohmann::json::value_t::array:
+      s.kind = Scalar::Kind::Sequence;
+      break;
+    case nlohmann::json::value_t::object:
+      s.kind = Scalar::Kind::Map;
+      break;
+    default:
+      s.kind = Scalar::Kind::Null;
   }
   return s;
 }
@@ -232,12 +237,12 @@ bool Source::is_seq() const {
 
 std::size_t Source::size() const {
   if (json_ != nullptr) return json_->size();
-  return yaml_->kind == YamlNode::Kind::Mapping ? yaml_->items.size() / 2 : yaml_->items.size();
+  return yaml_->kind == YamlNode::Kind::Mapping ? yaml_->item_count / 2 : yaml_->item_count;
 }
 
 Source Source::element(std::size_t index) const {
   if (json_ != nullptr) return child_at(&(*json_)[index], nullptr, index);
-  return child_at(nullptr, yaml_->items[index], index);
+  return child_at(nullptr, yaml_->items()[index], index);
 }
 
 Source Source::child(const nlohmann::json* json, const YamlNode* yaml, std::string_view key) const {
@@ -286,19 +291,29 @@ std::optional<std::string_view> Source::text() const {
   return std::nullopt;
 }
 
-Scalar Source::resolve() const { return json_ != nullptr ? resolve_json(*json_) : resolve_yaml(*yaml_); }
+Scalar Source::resolve() const {
+  return json_ != nullptr ? resolve_json(*json_) : resolve_yaml(*yaml_);
+}
 
 std::string Source::found() const {
   const Scalar s = resolve();
   switch (s.kind) {
-    case Scalar::Kind::Null: return std::string(json_ != nullptr ? msg::kFoundJsonNull : msg::kFoundYamlNull);
-    case Scalar::Kind::Bool: return msg::found_bool(s.boolean);
-    case Scalar::Kind::Unsigned: return msg::found_unsigned(s.unsigned_value);
-    case Scalar::Kind::Negative: return msg::found_signed(s.negative_value);
-    case Scalar::Kind::Float: return msg::found_float(s.float_value);
-    case Scalar::Kind::String: return msg::found_string(s.text);
-    case Scalar::Kind::Sequence: return std::string(msg::kFoundSequence);
-    case Scalar::Kind::Map: return std::string(msg::kFoundMap);
+    case Scalar::Kind::Null:
+      return std::string(json_ != nullptr ? msg::kFoundJsonNull : msg::kFoundYamlNull);
+    case Scalar::Kind::Bool:
+      return msg::found_bool(s.boolean);
+    case Scalar::Kind::Unsigned:
+      return msg::found_unsigned(s.unsigned_value);
+    case Scalar::Kind::Negative:
+      return msg::found_signed(s.negative_value);
+    case Scalar::Kind::Float:
+      return msg::found_float(s.float_value);
+    case Scalar::Kind::String:
+      return msg::found_string(s.text);
+    case Scalar::Kind::Sequence:
+      return std::string(msg::kFoundSequence);
+    case Scalar::Kind::Map:
+      return std::string(msg::kFoundMap);
   }
   return {};
 }

@@ -51,12 +51,13 @@ class Source {
     if (json_ != nullptr) {
       for (auto it = json_->begin(); it != json_->end(); ++it) {
         const std::string& key = it.key();
-        const Source key_source = child_without_segment(nullptr, &*it);
-        visit(std::optional<std::string_view>(key), key_source, child(&*it, nullptr, key));
+        const Source value = child(&*it, nullptr, key);
+        // A JSON key is always text, so its source is never asked about; the value stands in.
+        visit(std::optional<std::string_view>(key), value, value);
       }
       return;
     }
-    const auto& items = yaml_->items;
+    const auto items = yaml_->items();
     for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
       const YamlNode* key = items[i];
       const Source key_source = child_without_segment(key, nullptr);

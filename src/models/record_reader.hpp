@@ -40,8 +40,9 @@ void visit_field(std::size_t index, Visit&& visit) {
 
 template <class Record>
 constexpr std::array<std::string_view, field_count_v<Record>> field_keys() {
-  return std::apply([](const auto&... fields) { return std::array<std::string_view, sizeof...(fields)>{fields.key...}; },
-                    RecordTraits<Record>::fields);
+  return std::apply(
+      [](const auto&... fields) { return std::array<std::string_view, sizeof...(fields)>{fields.key...}; },
+      RecordTraits<Record>::fields);
 }
 
 template <class Record>
@@ -121,17 +122,18 @@ void read_record(const Source& src, Record& out) {
   if (src.is_map()) {
     src.enter_container();
     std::array<bool, keys.size()> seen{};
-    src.for_each_entry([&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
-      if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
-      const int index = find_field<Record>(*key);
-      if (index < 0) {
-        value.check_skipped();
-        return;
-      }
-      if (seen[static_cast<std::size_t>(index)]) src.fail(msg::duplicate_field(*key));
-      seen[static_cast<std::size_t>(index)] = true;
-      read_field(static_cast<std::size_t>(index), value, out);
-    });
+    src.for_each_entry(
+        [&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
+          if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
+          const int index = find_field<Record>(*key);
+          if (index < 0) {
+            value.check_skipped();
+            return;
+          }
+          if (seen[static_cast<std::size_t>(index)]) src.fail(msg::duplicate_field(*key));
+          seen[static_cast<std::size_t>(index)] = true;
+          read_field(static_cast<std::size_t>(index), value, out);
+        });
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (!seen[i] && required[i]) src.fail(msg::missing_field(keys[i]));
     }
@@ -212,13 +214,14 @@ void read_union(const Source& src, Union& out) {
     std::optional<std::size_t> tag;
     std::vector<AsideEntry> aside;
     aside.reserve(src.size());
-    src.for_each_entry([&](std::optional<std::string_view> key, const Source&, const Source& value) {
-      if (key && *key == Traits::tag_key) {
+    src.for_each_entry([&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
+      if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
+      if (*key == Traits::tag_key) {
         if (tag) src.fail(msg::duplicate_field(Traits::tag_key));
         tag = read_union_tag<Union>(value);
         return;
       }
-      if (key) aside.push_back({*key, value.variant_content(place)});
+      aside.push_back({*key, value.variant_content(place)});
     });
     if (!tag) src.fail(msg::missing_field(Traits::tag_key));
     emplace_alternative(out, *tag, alternatives);
@@ -241,7 +244,8 @@ template <class Integer>
 void read_integer(const Source& src, Integer& out, std::string_view expecting) {
   const Scalar s = src.resolve();
   if (s.kind == Scalar::Kind::Unsigned) {
-    if (s.unsigned_value > std::numeric_limits<Integer>::max()) src.fail(msg::invalid_value(src.found(), expecting));
+    if (s.unsigned_value > std::numeric_limits<Integer>::max())
+      src.fail(msg::invalid_value(src.found(), expecting));
     out = static_cast<Integer>(s.unsigned_value);
     return;
   }

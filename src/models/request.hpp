@@ -59,7 +59,9 @@ struct BodyGraphql {
 using BodyConfig = std::variant<BodyNone, BodyJson, BodyRaw, BodyForm, BodyGraphql>;
 
 // The api-key location an api-key auth without "in_location" takes.
-inline std::string default_header_loc() { return "header"; }
+inline std::string default_header_loc() {
+  return "header";
+}
 
 struct HttpRequestSpec {
   std::string id;
@@ -97,9 +99,9 @@ struct RecordTraits<AuthBasic> {
 template <>
 struct RecordTraits<AuthApiKey> {
   static constexpr std::string_view expecting = "struct variant AuthConfig::ApiKey";
-  static constexpr auto fields = std::make_tuple(required_field("key", &AuthApiKey::key),
-                                                 required_field("value", &AuthApiKey::value),
-                                                 default_field("in_location", &AuthApiKey::in_location));
+  static constexpr auto fields =
+      std::make_tuple(required_field("key", &AuthApiKey::key), required_field("value", &AuthApiKey::value),
+                      default_field("in_location", &AuthApiKey::in_location));
 };
 template <>
 struct UnionTraits<AuthConfig> {

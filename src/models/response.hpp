@@ -95,18 +95,19 @@ struct RecordTraits<HistoryEntry> {
 template <>
 struct RecordTraits<StreamFrame> {
   static constexpr std::string_view expecting = "struct StreamFrame";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &StreamFrame::id), field("sessionId", &StreamFrame::session_id),
-      field("protocol", &StreamFrame::protocol), field("direction", &StreamFrame::direction),
-      field("eventType", &StreamFrame::event_type), field("payload", &StreamFrame::payload),
-      field("timestampMs", &StreamFrame::timestamp_ms));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &StreamFrame::id), field("sessionId", &StreamFrame::session_id),
+                      field("protocol", &StreamFrame::protocol), field("direction", &StreamFrame::direction),
+                      field("eventType", &StreamFrame::event_type), field("payload", &StreamFrame::payload),
+                      field("timestampMs", &StreamFrame::timestamp_ms));
 };
 
 template <>
 struct RecordTraits<ExportSpecResult> {
   static constexpr std::string_view expecting = "struct ExportSpecResult";
   static constexpr auto fields = std::make_tuple(
-      field("format", &ExportSpecResult::format), field("suggestedFilename", &ExportSpecResult::suggested_filename),
+      field("format", &ExportSpecResult::format),
+      field("suggestedFilename", &ExportSpecResult::suggested_filename),
       field("mimeType", &ExportSpecResult::mime_type), field("content", &ExportSpecResult::content));
 };
 

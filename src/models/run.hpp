@@ -79,15 +79,15 @@ struct CollectionRunReport {
 template <>
 struct RecordTraits<CollectionRunRequest> {
   static constexpr std::string_view expecting = "struct CollectionRunRequest";
-  static constexpr auto fields = std::make_tuple(
-      required_field("collectionId", &CollectionRunRequest::collection_id),
-      default_field("collectionName", &CollectionRunRequest::collection_name),
-      default_field("requests", &CollectionRunRequest::requests),
-      default_field("selectedRequestIds", &CollectionRunRequest::selected_request_ids),
-      default_field("envVariables", &CollectionRunRequest::env_variables),
-      default_field("delayMs", &CollectionRunRequest::delay_ms),
-      default_field("stopOnFailure", &CollectionRunRequest::stop_on_failure),
-      default_field("persistExtractedVars", &CollectionRunRequest::persist_extracted_vars));
+  static constexpr auto fields =
+      std::make_tuple(required_field("collectionId", &CollectionRunRequest::collection_id),
+                      default_field("collectionName", &CollectionRunRequest::collection_name),
+                      default_field("requests", &CollectionRunRequest::requests),
+                      default_field("selectedRequestIds", &CollectionRunRequest::selected_request_ids),
+                      default_field("envVariables", &CollectionRunRequest::env_variables),
+                      default_field("delayMs", &CollectionRunRequest::delay_ms),
+                      default_field("stopOnFailure", &CollectionRunRequest::stop_on_failure),
+                      default_field("persistExtractedVars", &CollectionRunRequest::persist_extracted_vars));
 };
 
 template <>
@@ -96,8 +96,9 @@ struct RecordTraits<CollectionRunProgress> {
   static constexpr auto fields = std::make_tuple(
       field("runId", &CollectionRunProgress::run_id), field("stepIndex", &CollectionRunProgress::step_index),
       field("totalSteps", &CollectionRunProgress::total_steps),
-      field("requestName", &CollectionRunProgress::request_name), field("passed", &CollectionRunProgress::passed),
-      field("status", &CollectionRunProgress::status), field("durationMs", &CollectionRunProgress::duration_ms));
+      field("requestName", &CollectionRunProgress::request_name),
+      field("passed", &CollectionRunProgress::passed), field("status", &CollectionRunProgress::status),
+      field("durationMs", &CollectionRunProgress::duration_ms));
 };
 
 template <>
@@ -112,8 +113,9 @@ struct RecordTraits<CollectionRunStepResult> {
       field("status", &CollectionRunStepResult::status),
       field("statusText", &CollectionRunStepResult::status_text),
       field("durationMs", &CollectionRunStepResult::duration_ms),
-      field("sizeBytes", &CollectionRunStepResult::size_bytes), field("passed", &CollectionRunStepResult::passed),
-      field("error", &CollectionRunStepResult::error), field("assertions", &CollectionRunStepResult::assertions),
+      field("sizeBytes", &CollectionRunStepResult::size_bytes),
+      field("passed", &CollectionRunStepResult::passed), field("error", &CollectionRunStepResult::error),
+      field("assertions", &CollectionRunStepResult::assertions),
       field("extractedVars", &CollectionRunStepResult::extracted_vars),
       field("responsePreview", &CollectionRunStepResult::response_preview));
 };
@@ -122,9 +124,11 @@ template <>
 struct RecordTraits<CollectionRunReport> {
   static constexpr std::string_view expecting = "struct CollectionRunReport";
   static constexpr auto fields = std::make_tuple(
-      field("runId", &CollectionRunReport::run_id), field("collectionId", &CollectionRunReport::collection_id),
+      field("runId", &CollectionRunReport::run_id),
+      field("collectionId", &CollectionRunReport::collection_id),
       field("collectionName", &CollectionRunReport::collection_name),
-      field("cancelled", &CollectionRunReport::cancelled), field("totalSteps", &CollectionRunReport::total_steps),
+      field("cancelled", &CollectionRunReport::cancelled),
+      field("totalSteps", &CollectionRunReport::total_steps),
       field("executedSteps", &CollectionRunReport::executed_steps),
       field("passedSteps", &CollectionRunReport::passed_steps),
       field("failedSteps", &CollectionRunReport::failed_steps),

@@ -33,7 +33,8 @@ struct RecordTraits<AppSettings> {
       required_field("workspacePath", &AppSettings::workspace_path),
       required_field("defaultTimeoutMs", &AppSettings::default_timeout_ms),
       required_field("followRedirects", &AppSettings::follow_redirects),
-      required_field("proxyPort", &AppSettings::proxy_port), required_field("mockPort", &AppSettings::mock_port),
+      required_field("proxyPort", &AppSettings::proxy_port),
+      required_field("mockPort", &AppSettings::mock_port),
       default_field("proxyExcludeHosts", &AppSettings::proxy_exclude_hosts));
 };
 

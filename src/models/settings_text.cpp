@@ -51,6 +51,8 @@ AppSettings read_settings_json_text(std::string_view text) {
   return read_json<AppSettings>(value);
 }
 
-std::string write_settings_pretty(const AppSettings& settings) { return write_json_pretty(settings); }
+std::string write_settings_pretty(const AppSettings& settings) {
+  return write_json_pretty(settings);
+}
 
 }  // namespace korvesta

@@ -146,9 +146,9 @@ struct RecordTraits<ProxyTrafficEntry> {
 template <>
 struct RecordTraits<ProxyStatus> {
   static constexpr std::string_view expecting = "struct ProxyStatus";
-  static constexpr auto fields = std::make_tuple(field("running", &ProxyStatus::running),
-                                                 field("port", &ProxyStatus::port),
-                                                 field("capturedCount", &ProxyStatus::captured_count));
+  static constexpr auto fields =
+      std::make_tuple(field("running", &ProxyStatus::running), field("port", &ProxyStatus::port),
+                      field("capturedCount", &ProxyStatus::captured_count));
 };
 
 template <>
@@ -176,13 +176,13 @@ struct RecordTraits<BenchmarkReport> {
   static constexpr std::string_view expecting = "struct BenchmarkReport";
   static constexpr auto fields = std::make_tuple(
       field("runId", &BenchmarkReport::run_id), field("cancelled", &BenchmarkReport::cancelled),
-      field("totalRequests", &BenchmarkReport::total_requests), field("completed", &BenchmarkReport::completed),
-      field("succeeded", &BenchmarkReport::succeeded), field("failed", &BenchmarkReport::failed),
-      field("elapsedMs", &BenchmarkReport::elapsed_ms), field("qps", &BenchmarkReport::qps),
-      field("minMs", &BenchmarkReport::min_ms), field("avgMs", &BenchmarkReport::avg_ms),
-      field("p50Ms", &BenchmarkReport::p50_ms), field("p95Ms", &BenchmarkReport::p95_ms),
-      field("p99Ms", &BenchmarkReport::p99_ms), field("maxMs", &BenchmarkReport::max_ms),
-      field("statusHistogram", &BenchmarkReport::status_histogram));
+      field("totalRequests", &BenchmarkReport::total_requests),
+      field("completed", &BenchmarkReport::completed), field("succeeded", &BenchmarkReport::succeeded),
+      field("failed", &BenchmarkReport::failed), field("elapsedMs", &BenchmarkReport::elapsed_ms),
+      field("qps", &BenchmarkReport::qps), field("minMs", &BenchmarkReport::min_ms),
+      field("avgMs", &BenchmarkReport::avg_ms), field("p50Ms", &BenchmarkReport::p50_ms),
+      field("p95Ms", &BenchmarkReport::p95_ms), field("p99Ms", &BenchmarkReport::p99_ms),
+      field("maxMs", &BenchmarkReport::max_ms), field("statusHistogram", &BenchmarkReport::status_histogram));
 };
 
 }  // namespace korvesta

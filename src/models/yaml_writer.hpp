@@ -64,9 +64,11 @@ void write_record_entries(std::string& out, const Record& record, int indent, bo
     out += tag;
     out += '\n';
   }
-  std::apply([&](const auto&... fields) {
-    ((begin_entry(fields.key), write_entry_value(out, record.*(fields.member), indent)), ...);
-  }, RecordTraits<Record>::fields);
+  std::apply(
+      [&](const auto&... fields) {
+        ((begin_entry(fields.key), write_entry_value(out, record.*(fields.member), indent)), ...);
+      },
+      RecordTraits<Record>::fields);
   if (pending_inline) out += "{}\n";
 }
 

@@ -31,12 +31,14 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) {
 
 // Characters libyaml accepts in a document without escaping (tab and line feed aside).
 bool is_printable(char32_t c) {
-  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // NEL, LS and PS are line breaks to libyaml: only escapes carry them.
-bool is_break_like(char32_t c) { return c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool is_break_like(char32_t c) {
+  return c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 struct TextShape {
   bool has_line_feed = false;
@@ -71,8 +73,8 @@ std::string lower(std::string_view text) {
 // something else than a string: null, booleans, numbers and their look-alikes.
 bool looks_like_other_type(std::string_view text) {
   const std::string folded = lower(text);
-  static constexpr std::string_view kWords[] = {"~",  "null", "true", "false", "yes", "no",   "on",    "off",
-                                                "y",  "n",    ".inf", "-.inf", "+.inf", ".nan"};
+  static constexpr std::string_view kWords[] = {"~",   "null", "true", "false", "yes",   "no",    "on",
+                                                "off", "y",    "n",    ".inf",  "-.inf", "+.inf", ".nan"};
   for (const std::string_view word : kWords) {
     if (folded == word) return true;
   }
@@ -117,12 +119,24 @@ void append_double_quoted(std::string& out, std::string_view text) {
     const char32_t c = decode(text, pos, length);
     char code[16];
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (is_printable(c) && !is_break_like(c)) {
           out.append(text.substr(pos, length));
@@ -146,7 +160,10 @@ void append_literal(std::string& out, std::string_view text, int indent) {
   out += " |";
   // The content's indentation is found from its first non-empty line unless given.
   const std::size_t first_content = text.find_first_not_of('\n');
-  if (first_content != std::string_view::npos && text[first_content] == ' ') out += '2';
+  if (first_content != std::string_view::npos &&
+      (text[first_content] == ' ' || text[first_content] == '\t')) {
+    out += '2';
+  }
   std::size_t trailing = 0;
   while (trailing < text.size() && text[text.size() - 1 - trailing] == '\n') ++trailing;
   if (trailing == 0) {

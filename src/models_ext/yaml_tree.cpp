@@ -3,8 +3,11 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "models/read_error.hpp"
 #include "models/read_messages.hpp"
@@ -16,6 +19,8 @@ namespace {
 constexpr std::uint64_t kAliasExpansionFactor = 100;
 // ...plus this many, so that small documents may reuse anchors freely.
 constexpr std::uint64_t kAliasExpansionAllowance = 10000;
+// First arena block beyond twice the text's size, which holds most documents whole.
+constexpr std::size_t kArenaFirstBlock = 4096;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t sum = a + b;
@@ -48,17 +53,22 @@ std::string mark_text(const yaml_mark_t& mark) {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(YamlDocument& document) : document_(document) {}
+  explicit TreeBuilder(YamlDocument& document) : document_(document), arena_(*document.arena) {}
 
   void scalar(const yaml_event_t& event) {
     YamlNode& node = start_node(YamlNode::Kind::Scalar, event.start_mark, event.data.scalar.tag);
-    node.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+    node.text = copy_text(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
     switch (event.data.scalar.style) {
       case YAML_SINGLE_QUOTED_SCALAR_STYLE:
-      case YAML_DOUBLE_QUOTED_SCALAR_STYLE: node.style = YamlNode::Style::Quoted; break;
+      case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+        node.style = YamlNode::Style::Quoted;
+        break;
       case YAML_LITERAL_SCALAR_STYLE:
-      case YAML_FOLDED_SCALAR_STYLE: node.style = YamlNode::Style::Block; break;
-      default: node.style = YamlNode::Style::Plain;
+      case YAML_FOLDED_SCALAR_STYLE:
+        node.style = YamlNode::Style::Block;
+        break;
+      default:
+        node.style = YamlNode::Style::Plain;
     }
     finish_node(node, event.data.scalar.anchor);
   }
@@ -70,15 +80,24 @@ class TreeBuilder {
     YamlNode& node = start_node(kind, event.start_mark, tag);
     node.deepest_line = node.line;
     node.deepest_column = node.column;
-    open_.push_back({&node, anchor != nullptr ? std::string(reinterpret_cast<const char*>(anchor)) : std::string()});
+    open_.push_back({&node,
+                     anchor != nullptr ? std::string(reinterpret_cast<const char*>(anchor)) : std::string(),
+                     pending_.size()});
   }
 
   void close() {
     OpenNode top = std::move(open_.back());
     open_.pop_back();
     YamlNode& node = *top.node;
+    const std::size_t count = pending_.size() - top.first_pending;
+    auto* list = static_cast<const YamlNode**>(
+        arena_.allocate(std::max<std::size_t>(count, 1) * sizeof(YamlNode*), alignof(YamlNode*)));
+    std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(top.first_pending), pending_.end(), list);
+    pending_.resize(top.first_pending);
+    node.item_list = list;
+    node.item_count = static_cast<std::uint32_t>(count);
     node.height = 1;
-    for (const YamlNode* item : node.items) {
+    for (const YamlNode* item : node.items()) {
       if (item->height + 1 > node.height) {
         node.height = item->height + 1;
         node.deepest_line = item->deepest_line;
@@ -108,15 +127,27 @@ class TreeBuilder {
   struct OpenNode {
     YamlNode* node;
     std::string anchor;
+    std::size_t first_pending;  // where this node's items begin in pending_
   };
 
+  std::string_view copy_text(const char* text, std::size_t length) {
+    if (length == 0) return {};
+    char* copy = static_cast<char*>(arena_.allocate(length, 1));
+    std::memcpy(copy, text, length);
+    return {copy, length};
+  }
+
   YamlNode& start_node(YamlNode::Kind kind, const yaml_mark_t& mark, const yaml_char_t* tag) {
-    YamlNode& node = document_.nodes.emplace_back();
-    node.kind = kind;
-    node.line = static_cast<std::uint32_t>(mark.line + 1);
-    node.column = static_cast<std::uint32_t>(mark.column + 1);
-    if (tag != nullptr) node.tag = reinterpret_cast<const char*>(tag);
-    return node;
+    auto* node = new (arena_.allocate(sizeof(YamlNode), alignof(YamlNode))) YamlNode;
+    ++document_.node_count;
+    node->kind = kind;
+    node->line = static_cast<std::uint32_t>(mark.line + 1);
+    node->column = static_cast<std::uint32_t>(mark.column + 1);
+    if (tag != nullptr) {
+      const char* text = reinterpret_cast<const char*>(tag);
+      node->tag = copy_text(text, std::strlen(text));
+    }
+    return *node;
   }
 
   void finish_node(YamlNode& node, const yaml_char_t* anchor) {
@@ -130,12 +161,14 @@ class TreeBuilder {
       return;
     }
     YamlNode& parent = *open_.back().node;
-    parent.items.push_back(&node);
+    pending_.push_back(&node);
     parent.expanded = saturating_add(parent.expanded, node.expanded);
   }
 
   YamlDocument& document_;
+  std::pmr::monotonic_buffer_resource& arena_;
   std::vector<OpenNode> open_;
+  std::vector<const YamlNode*> pending_;  // items of the open nodes, innermost last
   std::unordered_map<std::string, const YamlNode*> anchors_;
   const YamlNode* root_ = nullptr;
 };
@@ -160,9 +193,11 @@ struct Event {
 YamlDocument parse_yaml_document(std::string_view text) {
   std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
   yaml_parser_initialize(parser.get());
-  yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size());
 
   YamlDocument document;
+  document.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaFirstBlock + text.size() * 2);
   TreeBuilder builder(document);
   bool done = false;
   while (!done) {
@@ -177,21 +212,32 @@ YamlDocument parse_yaml_document(std::string_view text) {
           done = true;
         }
         break;
-      case YAML_SCALAR_EVENT: builder.scalar(event); break;
-      case YAML_SEQUENCE_START_EVENT: builder.open(YamlNode::Kind::Sequence, event); break;
-      case YAML_MAPPING_START_EVENT: builder.open(YamlNode::Kind::Mapping, event); break;
+      case YAML_SCALAR_EVENT:
+        builder.scalar(event);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        builder.open(YamlNode::Kind::Sequence, event);
+        break;
+      case YAML_MAPPING_START_EVENT:
+        builder.open(YamlNode::Kind::Mapping, event);
+        break;
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: builder.close(); break;
-      case YAML_ALIAS_EVENT: builder.alias(event); break;
+      case YAML_MAPPING_END_EVENT:
+        builder.close();
+        break;
+      case YAML_ALIAS_EVENT:
+        builder.alias(event);
+        break;
       case YAML_STREAM_END_EVENT:
         if (builder.root() == nullptr) builder.empty_document(event.start_mark);
         done = true;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   document.root = builder.root();
-  const std::uint64_t budget = kAliasExpansionFactor * document.nodes.size() + kAliasExpansionAllowance;
+  const std::uint64_t budget = kAliasExpansionFactor * document.node_count + kAliasExpansionAllowance;
   if (document.root->expanded > budget) throw ReadError(read_messages::repetition_limit_exceeded());
   return document;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
+#include <memory_resource>
+#include <span>
 #include <string_view>
-#include <vector>
 
 // A YAML document as a tree of nodes with their marks, built from libyaml's events.
-// Aliases point at the node their anchor marks; nothing is copied.
+// Aliases point at the node their anchor marks; nothing is copied. Nodes, texts and child
+// lists live in one arena owned by the document.
 
 namespace korvesta {
 
@@ -26,16 +27,21 @@ struct YamlNode {
   std::uint32_t deepest_column = 1;
   // Nodes a full walk visits, aliases followed (saturating).
   std::uint64_t expanded = 1;
-  std::string text;  // scalar content
-  std::string tag;   // as resolved by libyaml, "!name" for a local tag; empty when none
-  std::vector<const YamlNode*> items;  // sequence: elements; mapping: key, value, key, value, …
+  std::string_view text;  // scalar content
+  std::string_view tag;   // as resolved by libyaml, "!name" for a local tag; empty when none
+  const YamlNode* const* item_list = nullptr;  // sequence: elements; mapping: key, value, key, value, …
+  std::uint32_t item_count = 0;
 
+  std::span<const YamlNode* const> items() const { return {item_list, item_count}; }
   bool is_scalar() const { return kind == Kind::Scalar; }
-  bool is_empty_plain() const { return kind == Kind::Scalar && style == Style::Plain && text.empty() && tag.empty(); }
+  bool is_empty_plain() const {
+    return kind == Kind::Scalar && style == Style::Plain && text.empty() && tag.empty();
+  }
 };
 
 struct YamlDocument {
-  std::deque<YamlNode> nodes;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
+  std::uint64_t node_count = 0;
   const YamlNode* root = nullptr;
   bool more_documents = false;  // a second document follows the first
 };

@@ -9,6 +9,9 @@
 
 namespace korvesta {
 
+// The port the status reports while no mock server runs.
+inline constexpr std::uint16_t kMockDefaultPort = 9099;
+
 // The rule list, shared with the running server so edits and hit counts are seen at once.
 struct MockRules {
   mutable std::mutex mutex;
@@ -30,6 +33,11 @@ class MockService {
 
   // Signals a running server to shut down; does not wait for it.
   void stop() { server_.stop(); }
+
+  // Running flag and port (the default port while stopped) with a copy of the rules.
+  MockServerStatus status() const;
+  // Replaces the whole list, hit counts as sent; a running server uses it from its next request.
+  MockServerStatus update_rules(std::vector<MockRule> rules);
 
   const std::shared_ptr<MockRules>& shared_rules() const { return rules_; }
   ServerSlot& server() { return server_; }

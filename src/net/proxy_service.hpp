@@ -13,6 +13,9 @@
 
 namespace korvesta {
 
+// The port the status reports while no proxy runs.
+inline constexpr std::uint16_t kProxyDefaultPort = 8899;
+
 // The proxy's host exclusion patterns, shared with its running context, behind a read-write lock.
 class ExcludeHosts {
  public:
@@ -60,6 +63,12 @@ class ProxyService {
 
   // Signals a running proxy to shut down; does not wait for it.
   void stop() { server_.stop(); }
+
+  // Running flag and port (the default port while stopped) with the number of captured entries.
+  ProxyStatus status() const;
+  // A copy of the captured entries, newest first.
+  std::vector<ProxyTrafficEntry> list_entries() const;
+  void clear_entries();
 
   const std::shared_ptr<ExcludeHosts>& shared_exclude_hosts() const { return exclude_hosts_; }
   const std::shared_ptr<CapturedEntries>& shared_entries() const { return entries_; }

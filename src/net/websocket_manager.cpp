@@ -1,9 +1,17 @@
 #include "net/websocket_manager.hpp"
 
+#include "error/korvesta_error.hpp"
+
 namespace korvesta {
 
 void WebSocketManager::register_session(std::string session_id, WsCommandSender sender) {
   sessions_.insert(std::move(session_id), std::move(sender));
+}
+
+void WebSocketManager::send(const std::string& session_id, std::string payload) {
+  auto sender = sessions_.find(session_id);
+  if (!sender) throw KorvestaError::stream("WebSocket session not found");
+  if (!sender->send(WsSendText{std::move(payload)})) throw KorvestaError::stream("WebSocket session already closed");
 }
 
 void WebSocketManager::disconnect(const std::string& session_id) {

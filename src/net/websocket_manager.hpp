@@ -24,6 +24,8 @@ class WebSocketManager {
  public:
   // An entry with the same id is replaced and dropped.
   void register_session(std::string session_id, WsCommandSender sender);
+  // Queues the text for the session; STREAM_ERROR when it is unknown or its task has ended.
+  void send(const std::string& session_id, std::string payload);
   // Removes the session and queues Close for it; an unknown id does nothing. Does not wait.
   void disconnect(const std::string& session_id);
   // Removes every session and queues Close for each; sessions already ended are skipped.

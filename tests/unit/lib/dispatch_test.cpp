@@ -137,3 +137,41 @@ TEST_F(DispatchTest, SaveSettingsRoundTripsThroughTheCommand) {
 
 }  // namespace
 }  // namespace korvesta
+
+namespace korvesta {
+namespace {
+
+TEST_F(DispatchTest, ServiceStatusCommandsWhileNothingRuns) {
+  const auto mock = call("mock_status")["ok"];
+  EXPECT_EQ(mock["running"], false);
+  EXPECT_EQ(mock["port"], 9099);
+  ASSERT_EQ(mock["rules"].size(), 2u);
+  EXPECT_EQ(mock["rules"][0]["id"], "mock-health");
+  EXPECT_EQ(call("mock_stop"), (json{{"ok", mock}}));
+
+  const json stopped_proxy = {{"running", false}, {"port", 8899}, {"capturedCount", 0}};
+  EXPECT_EQ(call("proxy_status"), (json{{"ok", stopped_proxy}}));
+  EXPECT_EQ(call("proxy_stop"), (json{{"ok", stopped_proxy}}));
+  EXPECT_EQ(call("proxy_clear_entries"), (json{{"ok", stopped_proxy}}));
+  EXPECT_EQ(call("proxy_list_entries"), (json{{"ok", json::array()}}));
+}
+
+TEST_F(DispatchTest, MockRulesAreReplacedWithTheHitCountsSent) {
+  auto rules = call("mock_status")["ok"]["rules"];
+  rules[0]["hitCount"] = 7;
+  rules.erase(1);
+  const auto updated = call("mock_update_rules", json{{"rules", rules}})["ok"];
+  EXPECT_EQ(updated["rules"], rules);
+  EXPECT_EQ(call("mock_status")["ok"]["rules"], rules);
+}
+
+TEST_F(DispatchTest, SessionAndRunCommandsForUnknownIds) {
+  EXPECT_EQ(call("ws_send", json{{"sessionId", "nope"}, {"payload", "hi"}}),
+            (json{{"error", {{"code", "STREAM_ERROR"}, {"message", "Stream error: WebSocket session not found"}}}}));
+  EXPECT_EQ(call("ws_disconnect", json{{"sessionId", "nope"}}), (json{{"ok", nullptr}}));
+  EXPECT_EQ(call("sse_disconnect", json{{"sessionId", "nope"}}), (json{{"ok", nullptr}}));
+  EXPECT_EQ(call("cancel_benchmark", json{{"runId", "nope"}}), (json{{"ok", false}}));
+}
+
+}  // namespace
+}  // namespace korvesta

@@ -26,7 +26,9 @@ const std::string kMinimalRequest = R"({"id":"1","name":"n","method":"GET","url"
 const std::string kRequestWritten =
     R"({"id":"1","name":"n","method":"GET","url":"u","params":[],"headers":[],"auth":{"type":"none"},)"
     R"("body":{"mode":"none"},"assertions":[],"extractors":[],"timeoutMs":15000,"followRedirects":true})";
-std::string request_with(const std::string& extra) { return kMinimalRequest + "," + extra + "}"; }
+std::string request_with(const std::string& extra) {
+  return kMinimalRequest + "," + extra + "}";
+}
 std::string written_with_timeout(const std::string& timeout) {
   std::string text = kRequestWritten;
   text.replace(text.find("15000"), 5, timeout);
@@ -46,7 +48,8 @@ TEST(JsonReader, KeyValueRows) {
       {KV, R"({"key":"a","value":"b","enabled":"yes"})", R"(invalid type: string "yes", expected a boolean)"},
       {KV, R"({"key":1,"value":"b"})", "invalid type: integer `1`, expected a string"},
       {KV, R"({"key":"a","value":"b","enabled":null})", "invalid type: null, expected a boolean"},
-      {KV, R"({"key":"a","value":"b","note":{"deep":[1,null]}})", R"(ok {"key":"a","value":"b","enabled":true})"},
+      {KV, R"({"key":"a","value":"b","note":{"deep":[1,null]}})",
+       R"(ok {"key":"a","value":"b","enabled":true})"},
       {KV, R"({"key":"a","key":"b","value":"v"})", R"(ok {"key":"b","value":"v","enabled":true})"},
       {KV, R"(["a","b"])", R"(ok {"key":"a","value":"b","enabled":true})"},
       {KV, R"(["a","b",false])", R"(ok {"key":"a","value":"b","enabled":false})"},
@@ -69,7 +72,8 @@ TEST(JsonReader, RequestRecord) {
        R"(ok {"id":"","name":"","method":"","url":"","params":[],"headers":[],"auth":{"type":"none"},)"
        R"("body":{"mode":"none"},"assertions":[],"extractors":[],"timeoutMs":15000,"followRedirects":true})"},
       {REQ, request_with(R"("timeoutMs":0)"), written_with_timeout("0")},
-      {REQ, request_with(R"("timeoutMs":18446744073709551615)"), written_with_timeout("18446744073709551615")},
+      {REQ, request_with(R"("timeoutMs":18446744073709551615)"),
+       written_with_timeout("18446744073709551615")},
       {REQ, request_with(R"("timeoutMs":-1)"), "invalid value: integer `-1`, expected u64"},
       {REQ, request_with(R"("timeoutMs":1.5)"), "invalid type: floating point `1.5`, expected u64"},
       {REQ, request_with(R"("timeoutMs":2.0)"), "invalid type: floating point `2.0`, expected u64"},
@@ -90,7 +94,8 @@ TEST(JsonReader, RequestRecord) {
       {REQ, R"(["1","n","GET","u",[],[],{"type":"none"},{"mode":"none"},[],[],1,true,0])",
        "invalid length 13, expected fewer elements in array"},
       {REQ, R"(["1","n","GET","u",null])", "invalid type: null, expected a sequence"},
-      {REQ, R"({"id":"1","name":"n","method":"GET","timeoutMs":"x"})", R"(invalid type: string "x", expected u64)"},
+      {REQ, R"({"id":"1","name":"n","method":"GET","timeoutMs":"x"})",
+       R"(invalid type: string "x", expected u64)"},
       {REQ, request_with(R"("headers":5,"body":5)"),
        "invalid type: integer `5`, expected internally tagged enum BodyConfig"},
       {REQ, R"("x")", R"(invalid type: string "x", expected struct HttpRequestSpec)"},
@@ -120,9 +125,12 @@ TEST(JsonReader, AuthAndBodyUnions) {
       {AUTH, R"(null)", "invalid type: null, expected internally tagged enum AuthConfig"},
       {AUTH, R"("bearer")", R"(invalid type: string "bearer", expected internally tagged enum AuthConfig)"},
       {AUTH, R"(["bearer"])", "invalid length 0, expected struct variant AuthConfig::Bearer with 1 element"},
-      {AUTH, R"(["basic","u"])", "invalid length 1, expected struct variant AuthConfig::Basic with 2 elements"},
-      {AUTH, R"(["api_key","k"])", "invalid length 1, expected struct variant AuthConfig::ApiKey with 3 elements"},
-      {AUTH, R"(["api_key","k","v"])", R"(ok {"type":"api_key","key":"k","value":"v","in_location":"header"})"},
+      {AUTH, R"(["basic","u"])",
+       "invalid length 1, expected struct variant AuthConfig::Basic with 2 elements"},
+      {AUTH, R"(["api_key","k"])",
+       "invalid length 1, expected struct variant AuthConfig::ApiKey with 3 elements"},
+      {AUTH, R"(["api_key","k","v"])",
+       R"(ok {"type":"api_key","key":"k","value":"v","in_location":"header"})"},
       {AUTH, R"(["none",1])", "invalid length 1, expected 0 elements in sequence"},
       {AUTH, R"(["bearer","t","x"])", "invalid length 2, expected 1 element in sequence"},
       {AUTH, R"(["api_key","k","v","query","x"])", "invalid length 4, expected 3 elements in sequence"},
@@ -132,7 +140,8 @@ TEST(JsonReader, AuthAndBodyUnions) {
       {BODY, R"({"mode":"form","fields":[]})", R"(ok {"mode":"form","fields":[]})"},
       {BODY, R"({"mode":"form","fields":[["a","b"]]})",
        R"(ok {"mode":"form","fields":[{"key":"a","value":"b","enabled":true}]})"},
-      {BODY, R"({"mode":"form","fields":[["a","b",true,1]]})", "invalid length 4, expected 3 elements in sequence"},
+      {BODY, R"({"mode":"form","fields":[["a","b",true,1]]})",
+       "invalid length 4, expected 3 elements in sequence"},
       {BODY, R"({"mode":"form","fields":null})", "invalid type: null, expected a sequence"},
       {BODY, R"({"mode":"raw","content":"c"})", "missing field `content_type`"},
       {BODY, R"({"mode":"json","content":1})", "invalid type: integer `1`, expected a string"},
@@ -160,14 +169,17 @@ TEST(JsonReader, AssertionsExtractorsAndEnumerations) {
       {RULE, rule + "3}", "invalid type: integer `3`, expected string or map"},
       {RULE, rule + "null}", "invalid type: null, expected string or map"},
       {RULE, rule + "[]}", "invalid type: sequence, expected string or map"},
-      {RULE, R"({"id":"a","kind":"status_equals","expected":200})", "invalid type: integer `200`, expected a string"},
+      {RULE, R"({"id":"a","kind":"status_equals","expected":200})",
+       "invalid type: integer `200`, expected a string"},
       {RULE, R"(["a","status_equals","","200"])",
        R"(ok {"id":"a","kind":"status_equals","target":"","expected":"200","enabled":true})"},
       {RULE, R"(["a","status_equals"])", "invalid length 3, expected struct AssertionRule with 5 elements"},
-      {RULE, R"(["a","status_equals",""])", "invalid length 3, expected struct AssertionRule with 5 elements"},
+      {RULE, R"(["a","status_equals",""])",
+       "invalid length 3, expected struct AssertionRule with 5 elements"},
       {RULE, R"([])", "invalid length 0, expected struct AssertionRule with 5 elements"},
       {RULE, R"(["a"])", "invalid length 1, expected struct AssertionRule with 5 elements"},
-      {RULE, R"(["a","status_equals","","200",true,1])", "invalid length 6, expected fewer elements in array"},
+      {RULE, R"(["a","status_equals","","200",true,1])",
+       "invalid length 6, expected fewer elements in array"},
       {RULE, R"(5)", "invalid type: integer `5`, expected struct AssertionRule"},
       {EXTR, R"({"id":"e"})", "missing field `source`"},
       {EXTR, R"({"id":"e","source":"header"})", "missing field `expression`"},
@@ -178,17 +190,22 @@ TEST(JsonReader, AssertionsExtractorsAndEnumerations) {
        "unknown variant `JsonPath`, expected one of `json_path`, `header`, `regex`"},
       {EXTR, R"(["e"])", "invalid length 3, expected struct ResponseExtractor with 7 elements"},
       {EXTR, R"([])", "invalid length 0, expected struct ResponseExtractor with 7 elements"},
-      {EXTR, R"(["e",true,"n","header"])", "invalid length 4, expected struct ResponseExtractor with 7 elements"},
-      {EXTR, R"(["e",true,"n","header","X"])", "invalid length 5, expected struct ResponseExtractor with 7 elements"},
+      {EXTR, R"(["e",true,"n","header"])",
+       "invalid length 4, expected struct ResponseExtractor with 7 elements"},
+      {EXTR, R"(["e",true,"n","header","X"])",
+       "invalid length 5, expected struct ResponseExtractor with 7 elements"},
       {EXTR, R"(["e",true,"n","header","X-Id","v"])",
        R"(ok {"id":"e","enabled":true,"name":"n","source":"header","expression":"X-Id","targetVar":"v","secret":false})"},
       {EXTR, R"(["e","yes"])", R"(invalid type: string "yes", expected a boolean)"},
-      {EXTR, R"(["e",true,"n","header","X","v",false,1])", "invalid length 8, expected fewer elements in array"},
+      {EXTR, R"(["e",true,"n","header","X","v",false,1])",
+       "invalid length 8, expected fewer elements in array"},
       {FMT, R"("markdown")", R"(ok "markdown")"},
       {FMT, R"("postman_v21")", R"(ok "postman_v21")"},
       {FMT, R"("open_api30")", R"(ok "open_api30")"},
-      {FMT, R"("Markdown")", "unknown variant `Markdown`, expected one of `markdown`, `postman_v21`, `open_api30`"},
-      {FMT, R"("open_api_30")", "unknown variant `open_api_30`, expected one of `markdown`, `postman_v21`, `open_api30`"},
+      {FMT, R"("Markdown")",
+       "unknown variant `Markdown`, expected one of `markdown`, `postman_v21`, `open_api30`"},
+      {FMT, R"("open_api_30")",
+       "unknown variant `open_api_30`, expected one of `markdown`, `postman_v21`, `open_api30`"},
       {FMT, R"({"postman_v21":null})", R"(ok "postman_v21")"},
       {FMT, R"({"postman_v21":1})", "invalid type: integer `1`, expected unit"},
       {FMT, R"({})", "invalid value: map, expected map with a single key"},
@@ -219,7 +236,8 @@ TEST(JsonReader, EnvironmentAndCollectionRecords) {
        R"(ok {"activeId":"none","profiles":[{"id":"p","name":"P","variables":[]},{"id":"p","name":"Q","variables":[]}]})"},
       {ENVS, R"(["x"])", "invalid length 1, expected struct EnvironmentsFile with 2 elements"},
       {ENVS, R"(["x",[],1])", "invalid length 3, expected fewer elements in array"},
-      {COLL, R"({"id":"c","name":"n"})", R"(ok {"id":"c","name":"n","fileName":"","description":"","requests":[]})"},
+      {COLL, R"({"id":"c","name":"n"})",
+       R"(ok {"id":"c","name":"n","fileName":"","description":"","requests":[]})"},
       {COLL, R"({"name":"n"})", "missing field `id`"},
       {COLL, R"({"id":"c"})", "missing field `name`"},
       {COLL, R"({})", "missing field `id`"},
@@ -245,9 +263,12 @@ TEST(JsonReader, CollectionRunRequest) {
       {RUN, R"({"collectionId":"c1","delayMs":"5"})", R"(invalid type: string "5", expected u64)"},
       {RUN, R"({"collectionId":"c1","delayMs":true})", "invalid type: boolean `true`, expected u64"},
       {RUN, R"({"collectionId":"c1","requests":null})", "invalid type: null, expected a sequence"},
-      {RUN, R"({"collectionId":"c1","selectedRequestIds":[1]})", "invalid type: integer `1`, expected a string"},
-      {RUN, R"({"collectionId":"c1","stopOnFailure":"true"})", R"(invalid type: string "true", expected a boolean)"},
-      {RUN, R"({"collectionId":"c1","persistExtractedVars":1})", "invalid type: integer `1`, expected a boolean"},
+      {RUN, R"({"collectionId":"c1","selectedRequestIds":[1]})",
+       "invalid type: integer `1`, expected a string"},
+      {RUN, R"({"collectionId":"c1","stopOnFailure":"true"})",
+       R"(invalid type: string "true", expected a boolean)"},
+      {RUN, R"({"collectionId":"c1","persistExtractedVars":1})",
+       "invalid type: integer `1`, expected a boolean"},
       {RUN, R"({"collectionId":"c1","envVariables":[{"key":"k"}]})", "missing field `value`"},
       {RUN, R"({"collectionId":"c1","requests":[{"id":"r"}]})", "missing field `name`"},
       {RUN, R"({"collectionId":"c1","delayMs":18446744073709551615})",
@@ -269,8 +290,8 @@ TEST(JsonReader, MockRulesAndBenchmarkConfig) {
       R"({"id":"1","name":"n","method":"GET","path":"/p","matchPrefix":false,"status":200,"delayMs":0,)"
       R"("headers":[],"body":"b","enabled":true,"hitCount":0})";
   const std::string request = R"({"id":"1","name":"n","method":"GET","url":"u"})";
-  const std::string bench_written = R"(ok {"request":)" + kRequestWritten +
-                                    R"(,"concurrency":0,"totalRequests":100000,"envVariables":[]})";
+  const std::string bench_written =
+      R"(ok {"request":)" + kRequestWritten + R"(,"concurrency":0,"totalRequests":100000,"envVariables":[]})";
   run_cases({
       {MOCK, rule + "}", "ok " + written},
       {MOCK, R"({"id":"1","name":"n","method":"GET","status":200})", "missing field `path`"},
@@ -288,9 +309,11 @@ TEST(JsonReader, MockRulesAndBenchmarkConfig) {
       {MOCK, rule + R"(,"hitCount":7})", "ok " + std::string(written).replace(written.size() - 2, 1, "7")},
       {MOCK, R"(["1","n","GET","/p"])", "invalid length 5, expected struct MockRule with 11 elements"},
       {MOCK, R"(["1","n","GET"])", "invalid length 3, expected struct MockRule with 11 elements"},
-      {MOCK, R"(["1","n","GET","/p",false,200,0,[]])", "invalid length 8, expected struct MockRule with 11 elements"},
+      {MOCK, R"(["1","n","GET","/p",false,200,0,[]])",
+       "invalid length 8, expected struct MockRule with 11 elements"},
       {MOCK, R"(["1","n","GET","/p",false,200,0,[],"b"])", "ok " + written},
-      {MOCK, R"(["1","n","GET","/p",false,200,0,[],"b",true,0,1])", "invalid length 12, expected fewer elements in array"},
+      {MOCK, R"(["1","n","GET","/p",false,200,0,[],"b",true,0,1])",
+       "invalid length 12, expected fewer elements in array"},
       {MOCKS, R"(null)", "invalid type: null, expected a sequence"},
       {MOCKS, R"({})", "invalid type: map, expected a sequence"},
       {MOCKS, R"([])", "ok []"},
@@ -304,7 +327,8 @@ TEST(JsonReader, MockRulesAndBenchmarkConfig) {
        "invalid type: floating point `2.5`, expected size_t"},
       {BENCH, R"({"request":)" + request + R"(,"concurrency":1,"totalRequests":"9"})",
        R"(invalid type: string "9", expected size_t)"},
-      {BENCH, R"([)" + request + R"(,1])", "invalid length 2, expected struct BenchmarkConfig with 4 elements"},
+      {BENCH, R"([)" + request + R"(,1])",
+       "invalid length 2, expected struct BenchmarkConfig with 4 elements"},
       {BENCH, R"([)" + request + R"(,0,100000])", bench_written},
   });
 }
@@ -322,12 +346,14 @@ TEST(JsonReader, AppSettingsParsedValue) {
       {SET, full + R"(,"proxyExcludeHosts":["b","a"],"unknown":1})", "ok " + written + R"(["b","a"]})"},
       {SET, R"({})", "missing field `theme`"},
       {SET, R"({"theme":"light","workspacePath":""})", "missing field `locale`"},
-      {SET, R"({"theme":"light","locale":"en","workspacePath":"","defaultTimeoutMs":1,"followRedirects":true,)"
-            R"("proxyPort":70000,"mockPort":1})",
+      {SET,
+       R"({"theme":"light","locale":"en","workspacePath":"","defaultTimeoutMs":1,"followRedirects":true,)"
+       R"("proxyPort":70000,"mockPort":1})",
        "invalid value: integer `70000`, expected u16"},
       {SET, R"(["dark","en","/w",1,false,1,2])", "ok " + written + R"(["trevalis.dev","*.local"]})"},
       {SET, R"(["dark","en","/w",1,false,1,2,[]])", "ok " + written + "[]}"},
-      {SET, R"(["dark","en","/w",1,false,1])", "invalid length 6, expected struct AppSettings with 8 elements"},
+      {SET, R"(["dark","en","/w",1,false,1])",
+       "invalid length 6, expected struct AppSettings with 8 elements"},
       {SET, R"("x")", R"(invalid type: string "x", expected struct AppSettings)"},
   });
 }
@@ -339,7 +365,8 @@ TEST(JsonReader, PlainValueReadersForCommandArguments) {
       {&json_outcome<std::uint16_t>, R"(65535)", "ok 65535"},
       {&json_outcome<std::uint16_t>, R"(65536)", "invalid value: integer `65536`, expected u16"},
       {&json_outcome<bool>, R"("true")", R"(invalid type: string "true", expected a boolean)"},
-      {&json_outcome<std::vector<KeyValueItem>>, R"([["a","b"]])", R"(ok [{"key":"a","value":"b","enabled":true}])"},
+      {&json_outcome<std::vector<KeyValueItem>>, R"([["a","b"]])",
+       R"(ok [{"key":"a","value":"b","enabled":true}])"},
       {&json_outcome<std::optional<std::string>>, R"(null)", "ok null"},
   });
 }

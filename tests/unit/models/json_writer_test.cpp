@@ -6,7 +6,32 @@
 #include "models/codec.hpp"
 
 namespace korvesta {
+
+// A result record of another subsystem, declared the way codec.hpp describes.
+struct ForeignPayload {
+  std::string rule_id;
+  std::uint64_t hit_count = 0;
+  nlohmann::json details;
+  std::vector<std::string> tags;
+};
+
+template <>
+struct RecordTraits<ForeignPayload> {
+  static constexpr std::string_view expecting = "struct ForeignPayload";
+  static constexpr auto fields = std::make_tuple(
+      field("ruleId", &ForeignPayload::rule_id), field("hitCount", &ForeignPayload::hit_count),
+      field("details", &ForeignPayload::details), field("tags", &ForeignPayload::tags));
+};
+
 namespace {
+
+TEST(JsonWriter, RecordsDeclaredElsewhereGetTheWriter) {
+  ForeignPayload payload{"mock-health", 3, {{"b", 1}, {"a", "x\xff"}}, {"t"}};
+  payload.details["a"] = std::string("bad\xff");
+  EXPECT_EQ(write_json(payload),
+            "{\"ruleId\":\"mock-health\",\"hitCount\":3,\"details\":{\"a\":\"bad\xEF\xBF\xBD\",\"b\":1},"
+            "\"tags\":[\"t\"]}");
+}
 
 TEST(JsonWriter, RecordsInFieldOrderWithEveryField) {
   EXPECT_EQ(write_json(KeyValueItem{"a", "b", true}), R"({"key":"a","value":"b","enabled":true})");
@@ -15,23 +40,29 @@ TEST(JsonWriter, RecordsInFieldOrderWithEveryField) {
   EXPECT_EQ(write_json(BodyConfig{}), R"({"mode":"none"})");
   EXPECT_EQ(write_json(AssertionRule{"a", AssertionKind::StatusEquals, "", "200", true}),
             R"({"id":"a","kind":"status_equals","target":"","expected":"200","enabled":true})");
-  ExtractedVarResult nothing{"e", "n", "v", ExtractorSource::Regex, "x", std::nullopt, false, false, std::nullopt};
+  ExtractedVarResult nothing{"e",   "n",   "v",         ExtractorSource::Regex, "x", std::nullopt,
+                             false, false, std::nullopt};
   EXPECT_EQ(write_json(nothing),
             R"({"extractorId":"e","name":"n","targetVar":"v","source":"regex","expression":"x","value":null,)"
             R"("secret":false,"matched":false,"error":null})");
-  EXPECT_EQ(write_json(HttpResponseData{}),
-            R"({"status":0,"statusText":"","durationMs":0,"sizeBytes":0,"headers":[],"body":"","contentType":"",)"
-            R"("finalUrl":"","assertions":[],"extractedVars":[],"truncated":false})");
+  EXPECT_EQ(
+      write_json(HttpResponseData{}),
+      R"({"status":0,"statusText":"","durationMs":0,"sizeBytes":0,"headers":[],"body":"","contentType":"",)"
+      R"("finalUrl":"","assertions":[],"extractedVars":[],"truncated":false})");
   EXPECT_EQ(write_json(ProxyStatus{false, 8899, 0}), R"({"running":false,"port":8899,"capturedCount":0})");
   EXPECT_EQ(write_json(MockServerStatus{false, 9099, {}}), R"({"running":false,"port":9099,"rules":[]})");
-  EXPECT_EQ(write_json(ExportSpecResult{ExportFormat::PostmanV21, "a.postman_collection.json", "application/json", "{}"}),
-            R"({"format":"postman_v21","suggestedFilename":"a.postman_collection.json","mimeType":"application/json",)"
-            R"("content":"{}"})");
-  EXPECT_EQ(write_json(AppInfo{.workspace_path = "/w"}),
-            R"({"name":"Korvesta","version":"0.2.1","identifier":"dev.trevalis.korvesta","workspacePath":"/w"})");
+  EXPECT_EQ(
+      write_json(
+          ExportSpecResult{ExportFormat::PostmanV21, "a.postman_collection.json", "application/json", "{}"}),
+      R"({"format":"postman_v21","suggestedFilename":"a.postman_collection.json","mimeType":"application/json",)"
+      R"("content":"{}"})");
+  EXPECT_EQ(
+      write_json(AppInfo{.workspace_path = "/w"}),
+      R"({"name":"Korvesta","version":"0.2.1","identifier":"dev.trevalis.korvesta","workspacePath":"/w"})");
   CollectionRunProgress progress{"r", 0, 1, "n", false, std::nullopt, 5};
-  EXPECT_EQ(write_json(progress),
-            R"({"runId":"r","stepIndex":0,"totalSteps":1,"requestName":"n","passed":false,"status":null,"durationMs":5})");
+  EXPECT_EQ(
+      write_json(progress),
+      R"({"runId":"r","stepIndex":0,"totalSteps":1,"requestName":"n","passed":false,"status":null,"durationMs":5})");
   EXPECT_EQ(write_json(std::vector<HistoryEntry>{}), "[]");
   const std::string history = write_json(HistoryEntry{});
   EXPECT_NE(history.find(R"("request":{"id":"","name":"","method":"","url":"","params":[],"headers":[],)"),
@@ -45,9 +76,14 @@ TEST(JsonWriter, FloatsShortestAndNonFiniteAsNull) {
     const char* text;
   };
   const Case cases[] = {
-      {1.5, "1.5"},     {0.1, "0.1"},  {100.0, "100"},
-      {1e20, "1e20"},   {1e-7, "1e-7"}, {-2.5e300, "-2.5e300"},
-      {0.0, "0"},       {std::nan(""), "null"},
+      {1.5, "1.5"},
+      {0.1, "0.1"},
+      {100.0, "100"},
+      {1e20, "1e20"},
+      {1e-7, "1e-7"},
+      {-2.5e300, "-2.5e300"},
+      {0.0, "0"},
+      {std::nan(""), "null"},
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
   };
@@ -82,7 +118,10 @@ TEST(JsonWriter, TextEscapesAndInvalidUtf8) {
       {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
       {std::string("\0", 1), R"("\u0000")"},
       {"中文 é 😀", "\"中文 é 😀\""},
-      {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"a\xff"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"\xe2\x82", "\"\xEF\xBF\xBD\""},
       {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"\xf0\x9f\x98", "\"\xEF\xBF\xBD\""},
@@ -117,19 +156,21 @@ TEST(JsonWriter, SettingsPrettyForm) {
   empty_list.proxy_exclude_hosts.clear();
   const std::string text = write_settings_pretty(empty_list);
   EXPECT_EQ(text.substr(text.size() - 28), "\n  \"proxyExcludeHosts\": []\n}");
-  EXPECT_EQ(write_json(AppSettings{}),
-            R"({"theme":"light","locale":"zh-CN","workspacePath":"","defaultTimeoutMs":15000,"followRedirects":true,)"
-            R"("proxyPort":8899,"mockPort":9099,"proxyExcludeHosts":["trevalis.dev","*.local"]})");
+  EXPECT_EQ(
+      write_json(AppSettings{}),
+      R"({"theme":"light","locale":"zh-CN","workspacePath":"","defaultTimeoutMs":15000,"followRedirects":true,)"
+      R"("proxyPort":8899,"mockPort":9099,"proxyExcludeHosts":["trevalis.dev","*.local"]})");
 }
 
 TEST(RecordConstants, DefaultsAndPrintedNames) {
   EXPECT_EQ(default_proxy_exclude_hosts(), (std::vector<std::string>{"trevalis.dev", "*.local"}));
   const std::vector<MockRule> rules = default_mock_rules();
   ASSERT_EQ(rules.size(), 2u);
-  EXPECT_EQ(write_json(rules[0]),
-            R"({"id":"mock-health","name":"Health Check","method":"GET","path":"/api/health","matchPrefix":false,)"
-            R"("status":200,"delayMs":0,"headers":[{"key":"Content-Type","value":"application/json","enabled":true}],)"
-            R"("body":"{\"status\":\"ok\",\"service\":\"korvesta-mock\",\"version\":\"0.2.1\"}","enabled":true,"hitCount":0})");
+  EXPECT_EQ(
+      write_json(rules[0]),
+      R"({"id":"mock-health","name":"Health Check","method":"GET","path":"/api/health","matchPrefix":false,)"
+      R"("status":200,"delayMs":0,"headers":[{"key":"Content-Type","value":"application/json","enabled":true}],)"
+      R"("body":"{\"status\":\"ok\",\"service\":\"korvesta-mock\",\"version\":\"0.2.1\"}","enabled":true,"hitCount":0})");
   EXPECT_EQ(rules[1].body, R"({"created":true,"id":"item-001","engine":"korvesta"})");
   EXPECT_EQ(rules[1].body.size(), 52u);
   EXPECT_EQ(rules[1].id, "mock-items");

@@ -12,16 +12,21 @@
 namespace korvesta::testing {
 namespace {
 
-std::string nested_flow(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string nested_flow(int levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
 
 TEST(NestingLimit, YamlAllowsLevel128AndRefuses129) {
   // The root mapping is level 1.
   const std::string head = "id: c\nname: n\nskipped: ";
   EXPECT_EQ(yaml_outcome<CollectionFile>(head + nested_flow(127) + "\n"),
             R"(ok {"id":"c","name":"n","fileName":"","description":"","requests":[]})");
-  EXPECT_EQ(yaml_outcome<CollectionFile>(head + nested_flow(128) + "\n"), "recursion limit exceeded at line 3 column 137");
-  const std::string in_union = "id: c\nname: n\nrequests:\n- id: r\n  name: n\n  method: GET\n  url: u\n  auth:\n"
-                               "    type: none\n    extra: " + nested_flow(126) + "\n";
+  EXPECT_EQ(yaml_outcome<CollectionFile>(head + nested_flow(128) + "\n"),
+            "recursion limit exceeded at line 3 column 137");
+  const std::string in_union =
+      "id: c\nname: n\nrequests:\n- id: r\n  name: n\n  method: GET\n  url: u\n  auth:\n"
+      "    type: none\n    extra: " +
+      nested_flow(126) + "\n";
   EXPECT_NE(yaml_outcome<CollectionFile>(in_union).find("recursion limit exceeded"), std::string::npos);
 }
 

@@ -29,9 +29,10 @@ TEST(SettingsText, RefusesRepeatsTrailingTextAndBadValues) {
       R"("proxyPort":1,"mockPort":2)";
   EXPECT_EQ(settings_outcome(full + R"(,"theme":"light"})"), "duplicate field `theme`");
   EXPECT_EQ(settings_outcome(R"({"theme":"a"})"), "missing field `locale`");
-  EXPECT_EQ(settings_outcome(full + R"(,"proxyExcludeHosts":null})"), "invalid type: null, expected a sequence");
+  EXPECT_EQ(settings_outcome(full + R"(,"proxyExcludeHosts":null})"),
+            "invalid type: null, expected a sequence");
   for (const std::string& bad : {full + "} x", full + "}}", std::string(""), std::string("{"), full + ",}",
-                                std::string("{\"theme\":\"\xff\"}")}) {
+                                 std::string("{\"theme\":\"\xff\"}")}) {
     EXPECT_THROW(read_settings_json_text(bad), ReadError) << bad;
   }
 }

@@ -15,7 +15,9 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
       {"", ""},
       {"plain", "plain"},
       {"中文😀", "中文😀"},
-      {"a\x80" "b", "a" + r + "b"},
+      {"a\x80"
+       "b",
+       "a" + r + "b"},
       {"\xC3", r},
       {"\xE2\x82", r},
       {"\xE2\x82\x41", r + "A"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "error/korvesta_error.hpp"
 #include "models/settings.hpp"
 #include "net/benchmark_manager.hpp"
 #include "net/collection_runner.hpp"
@@ -140,6 +141,32 @@ TEST(LocalServers, StopSignalsTheRunningServerAndIsHarmlessWithoutOne) {
   mock.stop();
   EXPECT_TRUE(mock_loop.value());
   EXPECT_EQ(mock.rules(), default_mock_rules());
+}
+
+}  // namespace
+}  // namespace korvesta
+
+namespace korvesta {
+namespace {
+
+TEST(WebSocketManagerSend, QueuesTextAndTellsAnEndedSessionApart) {
+  WebSocketManager manager;
+  auto [sender, receiver] = make_command_channel<WsCommand>();
+  manager.register_session("s1", sender);
+  manager.send("s1", "hello");
+  auto command = receiver.try_receive();
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(std::get<WsSendText>(*command).text, "hello");
+
+  {
+    auto ended = std::move(receiver);  // the session's task is gone
+  }
+  try {
+    manager.send("s1", "again");
+    ADD_FAILURE() << "sending to an ended session succeeded";
+  } catch (const KorvestaError& error) {
+    EXPECT_EQ(error.message(), "Stream error: WebSocket session already closed");
+  }
 }
 
 }  // namespace

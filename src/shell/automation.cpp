@@ -1,0 +1,155 @@
+#include "shell/automation.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "lib/ipc.hpp"
+#include "shell/json_fields.hpp"
+#include "shell/shell_identity.hpp"
+
+namespace korvesta::shell {
+namespace {
+
+constexpr std::string_view kTestPrefix = "test:";
+// Upper bounds of the test commands' sizes.
+constexpr std::uint64_t kMaxBurstMessages = 1'000'000;
+constexpr std::uint64_t kMaxLargeReplyBytes = 64u << 20;
+
+std::uint64_t count_arg(const nlohmann::json& args, const char* key, std::uint64_t limit) {
+  const auto found = args.is_object() ? args.find(key) : args.end();
+  if (found == args.end() || !found->is_number_unsigned()) return 0;
+  return std::min(found->get<std::uint64_t>(), limit);
+}
+
+GtkWidget* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto& shell = *static_cast<ShellContext*>(data);
+  return shell.view == nullptr ? nullptr : GTK_WIDGET(shell.view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  webkit_application_info_set_version(info, 0, 2, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+}
+
+// Sends `count` messages on the channel from another thread, then answers: the messages
+// must all reach the page, in order, before the answer.
+void channel_burst(ShellContext& shell, PageCall& call) {
+  const auto count = count_arg(call.args, "count", kMaxBurstMessages);
+  const auto channel = call.args.is_object() ? call.args.find("onMessage") : call.args.end();
+  ipc::Reply reply(shell.host->queue(), call.id);
+  if (channel == call.args.end() || !channel->is_object() || !channel->contains(ipc::kChannelKey) ||
+      !(*channel)[ipc::kChannelKey].is_number_unsigned()) {
+    reply.reject_text("test:channel_burst needs onMessage: a channel");
+    return;
+  }
+  ipc::ChannelSender sender(shell.host->queue(), (*channel)[ipc::kChannelKey].get<std::uint64_t>());
+  std::thread([sender, count, reply = std::move(reply)]() mutable {
+    for (std::uint64_t i = 0; i < count; ++i) sender.send("{\"seq\":" + std::to_string(i) + "}");
+    reply.resolve(std::to_string(count));
+  }).detach();
+}
+
+void large_reply(ShellContext& shell, PageCall& call) {
+  const auto bytes = count_arg(call.args, "bytes", kMaxLargeReplyBytes);
+  std::string json;
+  json.reserve(bytes + 2);
+  json += '"';
+  json.append(bytes, 'x');
+  json += '"';
+  ipc::Reply(shell.host->queue(), call.id).resolve(std::move(json));
+}
+
+// Answers with the JSON text given as `json`, as written: the page must see its key order.
+void echo(ShellContext& shell, PageCall& call) {
+  ipc::Reply reply(shell.host->queue(), call.id);
+  const auto text = call.args.is_object() ? call.args.find("json") : call.args.end();
+  if (text == call.args.end() || !text->is_string() || !nlohmann::json::accept(text->get<std::string>())) {
+    reply.reject_text("test:echo needs json: JSON text");
+    return;
+  }
+  reply.resolve(text->get<std::string>());
+}
+
+std::size_t icon_bytes(GtkWindow* window) {
+  GdkPixbuf* icon = gtk_window_get_icon(window);
+  if (icon == nullptr || gdk_pixbuf_get_n_channels(icon) != 4) return 0;
+  return static_cast<std::size_t>(gdk_pixbuf_get_width(icon)) * gdk_pixbuf_get_height(icon) * 4;
+}
+
+void window_state(ShellContext& shell, PageCall& call) {
+  nlohmann::json state = nullptr;
+  if (shell.window != nullptr) {
+    int width = 0, height = 0;
+    gtk_window_get_size(shell.window, &width, &height);
+    state = {{"title", gtk_window_get_title(shell.window)},
+             {"width", width},
+             {"height", height},
+             {"visible", gtk_widget_get_visible(GTK_WIDGET(shell.window)) == TRUE},
+             {"iconBytes", icon_bytes(shell.window)},
+             {"presented", shell.presented}};
+  }
+  ipc::Reply(shell.host->queue(), call.id).resolve(json_text(state));
+}
+
+// Cancels every dialog that window "main" has open, as a person pressing Escape would.
+void dismiss_dialogs(ShellContext& shell, PageCall& call) {
+  std::uint64_t dismissed = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (GTK_IS_DIALOG(window) && gtk_window_get_transient_for(window) == shell.window) {
+      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+      ++dismissed;
+    }
+  }
+  g_list_free(toplevels);
+  ipc::Reply(shell.host->queue(), call.id).resolve(std::to_string(dismissed));
+}
+
+struct TestCommand {
+  std::string_view name;
+  void (*run)(ShellContext&, PageCall&);
+};
+
+constexpr TestCommand kTestCommands[] = {
+    {"channel_burst", channel_burst}, {"large_reply", large_reply},         {"echo", echo},
+    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs},
+};
+
+}  // namespace
+
+void enable_automation(WebKitWebContext* context, ShellContext& shell) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+}
+
+bool handle_test_command(ShellContext& shell, PageCall& call) {
+  if (!std::string_view(call.cmd).starts_with(kTestPrefix)) return false;
+  const auto name = std::string_view(call.cmd).substr(kTestPrefix.size());
+  for (const auto& command : kTestCommands) {
+    if (command.name == name) {
+      command.run(shell, call);
+      return true;
+    }
+  }
+  return false;
+}
+
+void record_shutdown(const ShellContext& shell) {
+  if (!shell.automation) return;
+  const char* path = std::getenv("KORVESTA_AUTOMATION_EXIT_LOG");
+  if (path == nullptr || path[0] == '\0') return;
+  if (std::FILE* out = std::fopen(path, "a")) {
+    std::fputs("shutdown\n", out);
+    std::fclose(out);
+  }
+}
+
+}  // namespace korvesta::shell

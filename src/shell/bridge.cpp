@@ -1,0 +1,56 @@
+#include "shell/bridge.hpp"
+
+#include <string>
+
+#include "shell/automation.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/link_policy.hpp"
+#include "shell/shell_commands.hpp"
+
+namespace korvesta::shell {
+namespace {
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& shell = *static_cast<ShellContext*>(data);
+  if (shell.view == nullptr || shell.host == nullptr) return;
+  const char* page = webkit_web_view_get_uri(shell.view);
+  if (page == nullptr || !is_app_uri(page)) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  auto call = parse_page_call(text);
+  g_free(text);
+  if (!call) return;
+  if (handle_shell_command(shell, *call)) return;
+  if (shell.automation && handle_test_command(shell, *call)) return;
+  shell.host->invoke(call->cmd, std::move(call->args), call->id);
+}
+
+gboolean drain_outbound(gpointer data) {
+  auto& shell = *static_cast<ShellContext*>(data);
+  auto batch = shell.host->queue()->drain();
+  if (batch.empty() || shell.view == nullptr) return G_SOURCE_REMOVE;
+  const std::string script = render_delivery(batch);
+  webkit_web_view_evaluate_javascript(shell.view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void connect_bridge(WebKitUserContentManager* content, ShellContext& shell) {
+  const std::string name(kBridgeHandlerName);
+  g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(on_script_message),
+                   &shell);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, name.c_str(),
+                                                                       std::string(kBridgeWorldName).c_str());
+}
+
+void start_bridge(ShellContext& shell) {
+  // Woken from any thread once per batch; the drain runs on the main loop.
+  shell.host->queue()->set_wake(
+      [&shell] { g_idle_add_full(G_PRIORITY_DEFAULT, drain_outbound, &shell, nullptr); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, drain_outbound, &shell, nullptr);
+}
+
+}  // namespace korvesta::shell

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+namespace korvesta::shell {
+
+inline constexpr std::string_view kProductName = "Korvesta";
+inline constexpr std::string_view kVersion = KORVESTA_VERSION;
+// Names the session-bus uniqueness, the data folder and the log folder.
+inline constexpr std::string_view kApplicationId = "dev.trevalis.korvesta";
+inline constexpr std::string_view kWindowTitle = "Korvesta — Trevalis";
+inline constexpr std::string_view kAppScheme = "korvesta";
+inline constexpr std::string_view kAppOrigin = "korvesta://localhost";
+// Everything the app's own page may load or navigate to starts with this.
+inline constexpr std::string_view kAppUriPrefix = "korvesta://localhost/";
+inline constexpr std::string_view kStartPage = "korvesta://localhost/index.html";
+inline constexpr std::string_view kLogTarget = "korvesta_lib";
+
+inline constexpr int kWindowWidth = 1360;
+inline constexpr int kWindowHeight = 860;
+inline constexpr int kWindowMinWidth = 1024;
+inline constexpr int kWindowMinHeight = 680;
+
+}  // namespace korvesta::shell
