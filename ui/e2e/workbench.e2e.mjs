@@ -69,7 +69,7 @@ export const tests = {
     assert.equal(await page.getByTestId("toast").textContent(), "已添加至变量提取规则: key");
     assert.equal(await tab(page, "extract").getByTestId("tab-count").textContent(), "2");
     await page.getByPlaceholder("搜索响应体").fill("PAGE");
-    assert.equal(await page.getByTestId("body-text").textContent(), '"page"');
+    await page.getByTestId("body-text").filter({ hasText: /^"page"$/ }).waitFor();
 
     await view(page, "headers").click();
     assert.equal(await view(page, "headers").textContent(), "响应头 (2)");

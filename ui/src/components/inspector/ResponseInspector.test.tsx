@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/en";
 import { LARGE_TEXT_LIMIT } from "../../lib/responseText";
@@ -58,29 +58,30 @@ describe("ResponseInspector", () => {
     expect(screen.queryByTestId("body-text")).toBeNull();
   });
 
-  it("filters with JSONPath, badges the result and offers it as an extractor", () => {
+  // Filtering runs in slices between frames, so its result may come a little later.
+  it("filters with JSONPath, badges the result and offers it as an extractor", async () => {
     const { props } = renderInspector();
     expect(screen.queryByTestId("jsonpath-badge")).toBeNull();
     filter(" $.data.items[*].id ");
-    expect(screen.getByTestId("jsonpath-badge").textContent).toBe("2 matches");
+    await waitFor(() => expect(screen.getByTestId("jsonpath-badge").textContent).toBe("2 matches"));
     expect(shownText()).toBe("[\n  1,\n  2\n]");
     fireEvent.click(screen.getByRole("button", { name: en.addAsExtractor }));
     expect(props.onAddExtractor).toHaveBeenCalledWith("$.data.items[*].id", "id");
   });
 
-  it("an invalid filter shows the whole body and no extractor button", () => {
+  it("an invalid filter shows the whole body and no extractor button", async () => {
     renderInspector();
     filter("$.data[x]");
-    expect(screen.getByTestId("jsonpath-badge").textContent).toBe(en.jsonPathInvalid);
+    await waitFor(() => expect(screen.getByTestId("jsonpath-badge").textContent).toBe(en.jsonPathInvalid));
     expect(shownText()).toContain('"token": "t"');
     expect(screen.queryByRole("button", { name: en.addAsExtractor })).toBeNull();
   });
 
-  it("searches the filter's result line by line in any case", () => {
+  it("searches the filter's result line by line in any case", async () => {
     renderInspector();
     filter("$.data.items");
     fireEvent.change(screen.getByPlaceholderText(en.searchBody), { target: { value: "ERROR" } });
-    expect(shownText()).toBe('    "note": "Error here"');
+    await waitFor(() => expect(shownText()).toBe('    "note": "Error here"'));
   });
 
   it("shows a plain body unchanged without the filter bar", () => {
