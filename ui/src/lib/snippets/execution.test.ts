@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { EnvVariable } from "../../types";
-import { fixtureVars, GOLDEN_REQUESTS } from "./fixtures";
+import { fixtureRequest, fixtureVars, GOLDEN_REQUESTS } from "./fixtures";
 import { generateSnippet, normalizeSnippetRequest, type SnippetRequest } from "./index";
 
 const run = promisify(execFile);
@@ -88,5 +88,14 @@ describe.each(RUNNERS)("$id snippet", ({ id, jsonAsValue, exec }) => {
     await exec(code, name);
     expect(received).toHaveLength(1);
     expectSent(received[0], normalizeSnippetRequest(request, vars, false), jsonAsValue, id === "curl");
+  });
+});
+
+describe("curl snippet with pattern characters", () => {
+  it("sends brackets and braces in the URL literally instead of as a pattern", async () => {
+    const request = fixtureRequest({ url: `${origin}/a[1-2]/{x,y}` });
+    received = [];
+    await RUNNERS[0].exec(generateSnippet(request, [], "curl"));
+    expect(received.map((r) => r.target)).toEqual(["/a[1-2]/{x,y}"]);
   });
 });
