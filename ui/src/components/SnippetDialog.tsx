@@ -46,7 +46,7 @@ export function SnippetDialog({ t, request, variables, onClose, onCopyFailed }: 
             <label className="flex min-w-0 flex-1 items-center gap-1.5 text-xs text-slate-300">
               <input type="checkbox" checked={mask} onChange={(e) => setMask(e.target.checked)} />
               <ShieldCheck size={13} className="text-emerald-400" />
-              {t.maskSecretsToggle}
+              <span className="shrink-0">{t.maskSecretsToggle}</span>
               <span className="hidden truncate text-slate-500 min-[64rem]:inline"> — {t.maskSecretsHint}</span>
             </label>
             <button

@@ -1,5 +1,5 @@
 // @vitest-environment node
-// The quoting of the Python and Rust targets, checked by those languages themselves where installed.
+// The quoting of the Python, Java and Rust targets, checked by those languages themselves where installed.
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,6 +18,18 @@ describe("target languages", () => {
       const code = generateSnippet(request, fixtureVars, "python-requests", { maskSecrets: mask });
       const check = `import ast, sys\nast.parse(sys.stdin.read())\nprint("ok")`;
       expect(execFileSync("python3", ["-c", check], { input: code }).toString().trim()).toBe("ok");
+    }
+  });
+
+  it.skipIf(!has("javac"))("the Java snippets of hostile texts compile", () => {
+    for (const { name, request, mask } of GOLDEN_REQUESTS.filter((g) => g.name.startsWith("hostile"))) {
+      const dir = mkdtempSync(join(tmpdir(), `korvesta-java-${name}-`));
+      try {
+        writeFileSync(join(dir, "ApiRequest.java"), generateSnippet(request, fixtureVars, "java-httpclient", { maskSecrets: mask }));
+        execFileSync("javac", ["-d", dir, join(dir, "ApiRequest.java")], { stdio: "pipe" });
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
     }
   });
 
