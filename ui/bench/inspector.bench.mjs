@@ -10,6 +10,7 @@ const ROOT = fileURLToPath(new URL("..", import.meta.url));
 const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
 const BODY_BYTES = 20 * 1024 * 1024;
 const FILTER = "$.items[7].tags[*]";
+const SEARCH = "item-777\"";
 
 // A fake desktop shell: start-up answers and one large send answer, its arrival time noted.
 function fakeShell(bodyBytes) {
@@ -99,6 +100,29 @@ try {
     window.__frames.stop = true;
     return window.__frames;
   });
+  // The same for the search field, over the whole formatted body (filter cleared).
+  await field.fill("");
+  await page.waitForTimeout(300);
+  await page.evaluate(() => {
+    window.__frames.gaps = [];
+    window.__frames.long = [];
+    window.__frames.stop = false;
+    let last = performance.now();
+    const tick = (now) => {
+      window.__frames.gaps.push(now - last);
+      last = now;
+      if (!window.__frames.stop) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await page.getByPlaceholder(/Search body|搜索响应体/).click();
+  await page.keyboard.type(SEARCH, { delay: 120 });
+  await page.waitForFunction((want) => document.querySelector('[data-testid="body-text"]')?.textContent?.includes(want), SEARCH, { timeout: 30000 });
+  await page.waitForTimeout(300);
+  const searchFrames = await page.evaluate(() => {
+    window.__frames.stop = true;
+    return window.__frames;
+  });
   const worstGap = Math.max(...frames.gaps);
   const worstTask = frames.long.length ? Math.max(...frames.long) : 0;
   console.log(`body: ${(BODY_BYTES / 1048576).toFixed(0)} MiB JSON`);
@@ -106,6 +130,7 @@ try {
   console.log(`peer JSON.parse + JSON.stringify(2): ${peerMs.toFixed(0)} ms; ratio shown/peer ${(shownMs / peerMs).toFixed(2)}`);
   console.log(`typing "${FILTER}": worst frame gap ${worstGap.toFixed(0)} ms, worst long task ${worstTask.toFixed(0)} ms, long tasks ${frames.long.length} (target: frames under 50 ms)`);
   if (process.env.MEASURE_DEBUG) console.log(frames.longAt);
+  console.log(`typing "${SEARCH}" in the search: worst frame gap ${Math.max(...searchFrames.gaps).toFixed(0)} ms, worst long task ${Math.max(0, ...searchFrames.long).toFixed(0)} ms`);
   console.log(`ratio worst frame / peer: ${(worstGap / peerMs).toFixed(2)}`);
 } finally {
   await browser.close();

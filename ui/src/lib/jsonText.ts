@@ -33,7 +33,14 @@ const OPEN_BRACKET = 91;
 const CLOSE_BRACKET = 93;
 const LITERALS = { 116: "true", 102: "false", 110: "null" } as const;
 
-export function layoutJson(text: string, style: JsonStyle, write: JsonWriter): LayoutResult {
+export interface JsonLayout {
+  // Lays out up to `maxValues` more values; "paused" when that many were written and more follow.
+  run(write: JsonWriter, maxValues?: number): LayoutResult | "paused";
+}
+
+// A layout that can stop between two values and go on later, so a long text can be laid out
+// between frames.
+export function createJsonLayout(text: string, style: JsonStyle): JsonLayout {
   const n = text.length;
   const unit = style.indent;
   const colon = unit === null ? ":" : ": ";
@@ -67,71 +74,81 @@ export function layoutJson(text: string, style: JsonStyle, write: JsonWriter): L
     return (style.key ? style.key(key) : key) + colon;
   };
 
-  for (;;) {
-    // A value is expected here.
-    const c = skipSpace();
-    let piece: string;
-    if (c === OPEN_BRACE || c === OPEN_BRACKET) {
-      const close = c === OPEN_BRACE ? CLOSE_BRACE : CLOSE_BRACKET;
-      pos += 1;
-      if (skipSpace() === close) {
-        pos += 1;
-        piece = c === OPEN_BRACE ? "{}" : "[]";
-      } else {
-        if (closers.length === MAX_JSON_DEPTH) return "invalid";
-        closers.push(close);
-        let open = (c === OPEN_BRACE ? "{" : "[") + newline(closers.length);
-        if (c === OPEN_BRACE) {
-          const key = keyPiece();
-          if (key === null) return "invalid";
-          open += key;
-        }
-        if (!write(open)) return "stopped";
-        continue;
-      }
-    } else if (c === QUOTE) {
-      const token = stringToken();
-      if (token === null) return "invalid";
-      piece = style.string ? style.string(token) : token;
-    } else if (c === 116 || c === 102 || c === 110) {
-      const word = LITERALS[c];
-      if (!text.startsWith(word, pos)) return "invalid";
-      pos += word.length;
-      piece = style.literal ? style.literal(word) : word;
-    } else {
-      NUMBER.lastIndex = pos;
-      if (!NUMBER.test(text) || NUMBER.lastIndex === pos) return "invalid";
-      piece = text.slice(pos, NUMBER.lastIndex);
-      if (piece === "-") return "invalid";
-      pos = NUMBER.lastIndex;
-    }
-
-    // After a value: commas and closing brackets until the next value or the end.
+  let finished: LayoutResult | null = null;
+  const run = (write: JsonWriter, maxValues = Infinity): LayoutResult | "paused" => {
+    if (finished !== null) return finished;
+    let values = 0;
     for (;;) {
-      const next = skipSpace();
-      if (closers.length === 0) {
-        if (pos !== n) return "invalid";
-        return write(piece) ? "done" : "stopped";
-      }
-      const close = closers[closers.length - 1];
-      if (next === COMMA) {
+      if (values++ >= maxValues) return "paused";
+      // A value is expected here.
+      const c = skipSpace();
+      let piece: string;
+      if (c === OPEN_BRACE || c === OPEN_BRACKET) {
+        const close = c === OPEN_BRACE ? CLOSE_BRACE : CLOSE_BRACKET;
         pos += 1;
-        piece += "," + newline(closers.length);
-        if (close === CLOSE_BRACE) {
-          const key = keyPiece();
-          if (key === null) return "invalid";
-          piece += key;
+        if (skipSpace() === close) {
+          pos += 1;
+          piece = c === OPEN_BRACE ? "{}" : "[]";
+        } else {
+          if (closers.length === MAX_JSON_DEPTH) return (finished = "invalid");
+          closers.push(close);
+          let open = (c === OPEN_BRACE ? "{" : "[") + newline(closers.length);
+          if (c === OPEN_BRACE) {
+            const key = keyPiece();
+            if (key === null) return (finished = "invalid");
+            open += key;
+          }
+          if (!write(open)) return (finished = "stopped");
+          continue;
         }
-        break;
+      } else if (c === QUOTE) {
+        const token = stringToken();
+        if (token === null) return (finished = "invalid");
+        piece = style.string ? style.string(token) : token;
+      } else if (c === 116 || c === 102 || c === 110) {
+        const word = LITERALS[c];
+        if (!text.startsWith(word, pos)) return (finished = "invalid");
+        pos += word.length;
+        piece = style.literal ? style.literal(word) : word;
+      } else {
+        NUMBER.lastIndex = pos;
+        if (!NUMBER.test(text) || NUMBER.lastIndex === pos) return (finished = "invalid");
+        piece = text.slice(pos, NUMBER.lastIndex);
+        if (piece === "-") return (finished = "invalid");
+        pos = NUMBER.lastIndex;
       }
-      if (next !== close) return "invalid";
-      pos += 1;
-      closers.pop();
-      piece += newline(closers.length) + (close === CLOSE_BRACE ? "}" : "]");
+
+      // After a value: commas and closing brackets until the next value or the end.
+      for (;;) {
+        const next = skipSpace();
+        if (closers.length === 0) {
+          if (pos !== n) return (finished = "invalid");
+          return (finished = write(piece) ? "done" : "stopped");
+        }
+        const close = closers[closers.length - 1];
+        if (next === COMMA) {
+          pos += 1;
+          piece += "," + newline(closers.length);
+          if (close === CLOSE_BRACE) {
+            const key = keyPiece();
+            if (key === null) return (finished = "invalid");
+            piece += key;
+          }
+          break;
+        }
+        if (next !== close) return (finished = "invalid");
+        pos += 1;
+        closers.pop();
+        piece += newline(closers.length) + (close === CLOSE_BRACE ? "}" : "]");
+      }
+      if (!write(piece)) return (finished = "stopped");
     }
-    if (!write(piece)) return "stopped";
-  }
+  };
+  return { run };
 }
+
+export const layoutJson = (text: string, style: JsonStyle, write: JsonWriter): LayoutResult =>
+  createJsonLayout(text, style).run(write) as LayoutResult;
 
 export function reindentJson(text: string, style: JsonStyle): string | null {
   const parts: string[] = [];

@@ -1,6 +1,6 @@
 import { parseJsonSteps } from "./jsonParse";
 import type { JsonValue } from "./jsonPath";
-import { layoutHead, measureJson, reindentJson } from "./jsonText";
+import { createJsonLayout, layoutHead, measureJson } from "./jsonText";
 import { drain, UNITS_PER_YIELD, type Steps } from "./slices";
 
 // Characters (UTF-16 code units) of a body drawn before the user asks for all of it.
@@ -11,12 +11,17 @@ export interface ShownText {
   readonly length: number;
   head(count: number): string;
   full(): string;
+  // The whole text, built in steps where building it takes long.
+  fullSteps(): Steps<string>;
 }
 
 export const plainText = (text: string): ShownText => ({
   length: text.length,
   head: (count) => text.slice(0, count),
   full: () => text,
+  *fullSteps() {
+    return text;
+  },
 });
 
 export function chunkedText(chunks: string[]): ShownText {
@@ -32,6 +37,9 @@ export function chunkedText(chunks: string[]): ShownText {
       return head.slice(0, count);
     },
     full: () => (whole ??= chunks.join("")),
+    *fullSteps() {
+      return (whole ??= chunks.join(""));
+    },
   };
 }
 
@@ -63,12 +71,24 @@ export function prettyJson(body: string): FormattedBody {
       },
     };
   }
+  // One layout of the whole text, advanced by whichever caller asks next, and kept once finished.
+  const layout = createJsonLayout(trimmed, PRETTY);
+  const parts: string[] = [];
+  const collect = (piece: string) => parts.push(piece) > 0;
   let formatted: string | undefined;
-  const full = () => (formatted ??= reindentJson(trimmed, PRETTY) as string);
+  function* fullSteps(): Steps<string> {
+    while (formatted === undefined) {
+      if (layout.run(collect, UNITS_PER_YIELD) === "paused") yield;
+      else formatted = parts.splice(0).join("");
+    }
+    return formatted;
+  }
+  const full = () => drain(fullSteps());
   const text: ShownText = {
     length,
     head: (count) => (formatted !== undefined || count >= length ? full().slice(0, count) : layoutHead(trimmed, PRETTY, count)),
     full,
+    fullSteps,
   };
   // One parse, advanced by whichever caller asks next, and kept once finished.
   const parse = parseJsonSteps(trimmed);

@@ -29,7 +29,7 @@ function* evaluate(body: FormattedBody, filter: string): Steps<FilterResult | nu
 }
 
 function* search(source: ShownText, query: string): Steps<ShownText> {
-  return query.trim() === "" ? source : plainText(yield* filterLinesSteps(source.full(), query));
+  return query.trim() === "" ? source : plainText(yield* filterLinesSteps(yield* source.fullSteps(), query));
 }
 
 export interface ViewQuery {
