@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MAX_JSON_DEPTH, reindentJson } from "./jsonText";
+import { createJsonLayout, MAX_JSON_DEPTH, reindentJson } from "./jsonText";
 
 const twoSpaces = (text: string) => reindentJson(text, { indent: "  " });
 
@@ -63,5 +63,17 @@ describe("reindentJson", () => {
     const nested = (depth: number) => "[".repeat(depth) + "1" + "]".repeat(depth);
     expect(twoSpaces(nested(MAX_JSON_DEPTH))?.split("\n")).toHaveLength(2 * MAX_JSON_DEPTH + 1);
     expect(twoSpaces(nested(MAX_JSON_DEPTH + 1))).toBeNull();
+  });
+});
+
+describe("createJsonLayout", () => {
+  it.each(['{"a":[1,{"b":null}],"c":"x"}', "[1, 2"])("laid out one value at a time gives the same as at once: %s", (text) => {
+    const layout = createJsonLayout(text, { indent: "  " });
+    let out = "";
+    let result;
+    let pauses = 0;
+    while ((result = layout.run((p) => ((out += p), true), 1)) === "paused") pauses += 1;
+    expect(pauses).toBeGreaterThan(2);
+    expect(result === "done" ? out : null).toBe(reindentJson(text, { indent: "  " }));
   });
 });
