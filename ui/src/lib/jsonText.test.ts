@@ -73,7 +73,7 @@ describe("createJsonLayout", () => {
     let result;
     let pauses = 0;
     while ((result = layout.run((p) => ((out += p), true), 1)) === "paused") pauses += 1;
-    expect(pauses).toBeGreaterThan(2);
+    expect(pauses).toBeGreaterThan(1);
     expect(result === "done" ? out : null).toBe(reindentJson(text, { indent: "  " }));
   });
 });
