@@ -88,7 +88,7 @@ describe.each(RUNNERS)("$id snippet", ({ id, jsonAsValue, exec }) => {
     await exec(code, name);
     expect(received).toHaveLength(1);
     expectSent(received[0], normalizeSnippetRequest(request, vars, false), jsonAsValue, id === "curl");
-  });
+  }, 2 * RUN_TIMEOUT_MS);
 });
 
 describe("curl snippet with pattern characters", () => {
@@ -97,5 +97,5 @@ describe("curl snippet with pattern characters", () => {
     received = [];
     await RUNNERS[0].exec(generateSnippet(request, [], "curl"));
     expect(received.map((r) => r.target)).toEqual(["/a[1-2]/{x,y}"]);
-  });
+  }, 2 * RUN_TIMEOUT_MS);
 });

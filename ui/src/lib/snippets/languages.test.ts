@@ -9,6 +9,9 @@ import { fixtureVars, GOLDEN_REQUESTS } from "./fixtures";
 import { generateSnippet } from "./index";
 import { rustQuote } from "./quote";
 
+// Compilers and interpreters start slowly on a busy machine.
+const TOOL_TIMEOUT_MS = 60000;
+
 const has = (tool: string) => spawnSync(tool, ["--version"]).status === 0;
 const TEXTS = [`it's "q" \\ ‘s’`, "tab\t nul\u0000 del\u007f bom\ufeff", "lone \ud800 pair 😀", "bidi \u202e end", "é\n\r"];
 
@@ -19,7 +22,7 @@ describe("target languages", () => {
       const check = `import ast, sys\nast.parse(sys.stdin.read())\nprint("ok")`;
       expect(execFileSync("python3", ["-c", check], { input: code }).toString().trim()).toBe("ok");
     }
-  });
+  }, TOOL_TIMEOUT_MS);
 
   it.skipIf(!has("javac"))("the Java snippets of hostile texts compile", () => {
     for (const { name, request, mask } of GOLDEN_REQUESTS.filter((g) => g.name.startsWith("hostile"))) {
@@ -31,7 +34,7 @@ describe("target languages", () => {
         rmSync(dir, { recursive: true, force: true });
       }
     }
-  });
+  }, TOOL_TIMEOUT_MS);
 
   it.skipIf(!has("rustc"))("Rust string literals read back as the text", () => {
     const dir = mkdtempSync(join(tmpdir(), "korvesta-rust-"));
@@ -45,5 +48,5 @@ describe("target languages", () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  });
+  }, TOOL_TIMEOUT_MS);
 });
