@@ -11,8 +11,11 @@
 #include "util/utf8.hpp"
 
 namespace korvesta::net {
+namespace {
 
-HttpResponseData capture_response(const HttpRequestSpec& request, const HttpResponse& response,
+// The response record: header rows grouped by name and redacted for showing, the body as
+// lossy UTF-8, the request's rules evaluated on the rows as received.
+HttpResponseData capture_response(const HttpRequestSpec& request, HttpResponse response,
                                   std::uint64_t duration_ms) {
   HttpResponseData data;
   data.status = response.head.status;
@@ -21,7 +24,8 @@ HttpResponseData capture_response(const HttpRequestSpec& request, const HttpResp
   data.size_bytes = response.body.size();
   data.final_url = response.head.final_url;
   data.truncated = response.truncated;
-  data.body = utf8_lossy(response.body);
+  // A valid body (the common case) moves instead of being copied byte by byte.
+  data.body = is_valid_utf8(response.body) ? std::move(response.body) : utf8_lossy(response.body);
 
   // Rows as received feed the rules and are dropped with this frame; only redacted ones leave.
   std::vector<KeyValueItem> raw_rows;
@@ -41,6 +45,8 @@ HttpResponseData capture_response(const HttpRequestSpec& request, const HttpResp
   return data;
 }
 
+}  // namespace
+
 boost::asio::awaitable<HttpResponseData> execute_request(const HttpRequestSpec& request,
                                                          const std::vector<EnvVariable>& variables) {
   auto client = shared_http_client(request.follow_redirects, false);
@@ -54,7 +60,7 @@ boost::asio::awaitable<HttpResponseData> execute_request(const HttpRequestSpec& 
   }
   auto elapsed = std::chrono::steady_clock::now() - started;
   auto duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  co_return capture_response(request, response, static_cast<std::uint64_t>(duration_ms));
+  co_return capture_response(request, std::move(response), static_cast<std::uint64_t>(duration_ms));
 }
 
 }  // namespace korvesta::net
