@@ -1,8 +1,10 @@
 // 1,000 sequential GETs over one keep-alive connection to a local server: the engine
-// (coroutine awaiting each fetch) against a minimal blocking libcurl loop with the same
-// settings, measured in the same run.
+// (coroutine awaiting each fetch), once on the caller's own context and once on a thread
+// of its own, against a minimal blocking libcurl loop with the same settings, measured in
+// the same run.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include <boost/asio/co_spawn.hpp>
@@ -11,17 +13,23 @@
 
 #include "keep_alive_peer.hpp"
 #include "net/http_client.hpp"
+#include "net/http_engine.hpp"
 
 namespace {
 
-// Requests per measured run.
+using korvesta::net::HttpClient;
+using korvesta::net::HttpEngine;
+
+// Requests per measured run, sent in interleaved rounds so that a change in the
+// machine's load falls on every side alike.
 constexpr int kRequests = 1000;
+constexpr int kRounds = 10;
 // Requests before measuring, so both sides start with a warm connection.
 constexpr int kWarmUp = 50;
 
-double engine_run(const std::string& url, int count) {
-  const auto& client = *korvesta::net::shared_http_client(true, false);
-  boost::asio::io_context context;
+double engine_run(boost::asio::io_context& context, const HttpClient& client, const std::string& url,
+                  int count) {
+  context.restart();  // a context that ran out of work stops until restarted
   auto started = std::chrono::steady_clock::now();
   auto done = boost::asio::co_spawn(
       context,
@@ -36,7 +44,8 @@ double engine_run(const std::string& url, int count) {
         co_return bytes;
       },
       boost::asio::use_future);
-  context.run();
+  // The engine's waits keep the context busy, so it runs until the task is done.
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
   done.get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
@@ -46,16 +55,30 @@ double engine_run(const std::string& url, int count) {
 int main() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   bench::KeepAliveServer server;
+  boost::asio::io_context context;
+  HttpEngine on_context(context);
+  HttpEngine own_thread;
+  HttpClient here(on_context, {});
+  HttpClient there(own_thread, {});
   CURL* easy = curl_easy_init();
-  engine_run(server.url(), kWarmUp);
+  engine_run(context, here, server.url(), kWarmUp);
+  engine_run(context, there, server.url(), kWarmUp);
   bench::curl_loop_run(easy, server.url(), kWarmUp);
-  double engine_ms = engine_run(server.url(), kRequests);
-  double curl_ms = bench::curl_loop_run(easy, server.url(), kRequests);
+  double here_ms = 0, there_ms = 0, curl_ms = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    here_ms += engine_run(context, here, server.url(), kRequests / kRounds);
+    there_ms += engine_run(context, there, server.url(), kRequests / kRounds);
+    curl_ms += bench::curl_loop_run(easy, server.url(), kRequests / kRounds);
+  }
   curl_easy_cleanup(easy);
+  const auto line = [](const char* name, double ms) {
+    std::printf("  %-28s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / kRequests);
+  };
   std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", kRequests);
-  std::printf("  korvesta engine     %8.1f ms  (%6.1f us/request)\n", engine_ms,
-              engine_ms * 1000 / kRequests);
-  std::printf("  minimal curl loop   %8.1f ms  (%6.1f us/request)\n", curl_ms, curl_ms * 1000 / kRequests);
-  std::printf("  ratio engine/curl   %8.2fx  (goal: within 1.30x)\n", engine_ms / curl_ms);
+  line("engine on the caller's context", here_ms);
+  line("engine on its own thread", there_ms);
+  line("minimal curl loop", curl_ms);
+  std::printf("  ratio caller's context/curl  %8.2fx  (goal: within 1.30x)\n", here_ms / curl_ms);
+  std::printf("  ratio own thread/curl        %8.2fx\n", there_ms / curl_ms);
   return 0;
 }

@@ -1,8 +1,10 @@
 // 1,000 sequential send_http_request calls (interpolation, preparation, send, response
 // record, history entry) over one keep-alive connection to a local server, against a
-// minimal blocking libcurl loop with the same settings, measured in the same run.
+// minimal blocking libcurl loop with the same settings, measured in the same run. The
+// shared engine runs on the benchmark's own context, as it does on the application's.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -12,16 +14,20 @@
 
 #include "commands/http.hpp"
 #include "keep_alive_peer.hpp"
+#include "net/http_engine.hpp"
 #include "state/app_state.hpp"
 
 namespace {
 
-// Requests per measured run.
+// Requests per measured run, sent in interleaved rounds so that a change in the
+// machine's load falls on both sides alike.
 constexpr int kRequests = 1000;
+constexpr int kRounds = 10;
 // Requests before measuring, so both sides start with a warm connection.
 constexpr int kWarmUp = 50;
 
-double send_run(korvesta::AppState& state, const std::string& url, int count) {
+double send_run(boost::asio::io_context& context, korvesta::AppState& state, const std::string& url,
+                int count) {
   korvesta::HttpRequestSpec request;
   request.id = "bench";
   request.name = "bench";
@@ -29,7 +35,7 @@ double send_run(korvesta::AppState& state, const std::string& url, int count) {
   request.url = "{{base}}/items";
   request.headers = {{"x-run", "send", true}};
   const std::vector<korvesta::EnvVariable> variables{{"base", url, false, true}};
-  boost::asio::io_context context;
+  context.restart();  // a context that ran out of work stops until restarted
   auto started = std::chrono::steady_clock::now();
   auto done = boost::asio::co_spawn(
       context,
@@ -42,7 +48,8 @@ double send_run(korvesta::AppState& state, const std::string& url, int count) {
         co_return bytes;
       },
       boost::asio::use_future);
-  context.run();
+  // The engine's waits keep the context busy, so it runs until the task is done.
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
   done.get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
@@ -52,13 +59,18 @@ double send_run(korvesta::AppState& state, const std::string& url, int count) {
 int main() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   bench::KeepAliveServer server;
+  boost::asio::io_context context;
+  korvesta::net::HttpEngine::run_shared_on(context);
   korvesta::AppState state(std::nullopt);
   std::string base = server.url().substr(0, server.url().rfind('/'));
   CURL* easy = curl_easy_init();
-  send_run(state, base, kWarmUp);
+  send_run(context, state, base, kWarmUp);
   bench::curl_loop_run(easy, server.url(), kWarmUp);
-  double send_ms = send_run(state, base, kRequests);
-  double curl_ms = bench::curl_loop_run(easy, server.url(), kRequests);
+  double send_ms = 0, curl_ms = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    send_ms += send_run(context, state, base, kRequests / kRounds);
+    curl_ms += bench::curl_loop_run(easy, server.url(), kRequests / kRounds);
+  }
   curl_easy_cleanup(easy);
   std::printf("%d sequential keep-alive send_http_request calls to 127.0.0.1\n", kRequests);
   std::printf("  send_http_request   %8.1f ms  (%6.1f us/request)\n", send_ms, send_ms * 1000 / kRequests);
