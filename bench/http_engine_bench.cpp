@@ -1,93 +1,35 @@
 // 1,000 sequential GETs over one keep-alive connection to a local server: the engine
-// (coroutine awaiting each fetch) against a minimal blocking libcurl loop with the same
-// settings, measured in the same run.
+// (coroutine awaiting each fetch), once on the caller's own context and once on a thread
+// of its own, against a minimal blocking libcurl loop with the same settings, measured in
+// the same run.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "keep_alive_peer.hpp"
 #include "net/http_client.hpp"
+#include "net/http_engine.hpp"
 
 namespace {
 
-// Requests per measured run.
+using korvesta::net::HttpClient;
+using korvesta::net::HttpEngine;
+
+// Requests per measured run, sent in interleaved rounds so that a change in the
+// machine's load falls on every side alike.
 constexpr int kRequests = 1000;
+constexpr int kRounds = 10;
 // Requests before measuring, so both sides start with a warm connection.
 constexpr int kWarmUp = 50;
 
-const std::string kAnswer =
-    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-    "27\r\n\r\n{\"ok\":true,\"items\":[1,2,3]}";
-
-// Answers every request on every connection with the same small JSON body.
-class KeepAliveServer {
- public:
-  KeepAliveServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] {
-      while (true) {
-        int connection = ::accept(fd_, nullptr, nullptr);
-        if (connection < 0) return;
-        workers_.emplace_back([connection] { serve(connection); });
-      }
-    });
-  }
-  ~KeepAliveServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(fd_);
-    for (auto& worker : workers_) worker.detach();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/items"; }
-
- private:
-  static void serve(int fd) {
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    std::string buffer;
-    char chunk[8192];
-    while (true) {
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      std::size_t end;
-      while ((end = buffer.find("\r\n\r\n")) != std::string::npos) {
-        buffer.erase(0, end + 4);
-        if (::send(fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL) < 0) break;
-      }
-    }
-    ::close(fd);
-  }
-
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::thread acceptor_;
-  std::vector<std::thread> workers_;
-};
-
-double engine_run(const std::string& url, int count) {
-  const auto& client = *korvesta::net::shared_http_client(true, false);
-  boost::asio::io_context context;
+double engine_run(boost::asio::io_context& context, const HttpClient& client, const std::string& url,
+                  int count) {
+  context.restart();  // a context that ran out of work stops until restarted
   auto started = std::chrono::steady_clock::now();
   auto done = boost::asio::co_spawn(
       context,
@@ -102,57 +44,41 @@ double engine_run(const std::string& url, int count) {
         co_return bytes;
       },
       boost::asio::use_future);
-  context.run();
+  // The engine's waits keep the context busy, so it runs until the task is done.
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
   done.get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-}
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
-double curl_loop_run(CURL* easy, const std::string& url, int count) {
-  curl_slist* headers = curl_slist_append(nullptr, "x-run: curl");
-  headers = curl_slist_append(headers, "Expect:");
-  std::string body;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br");
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Korvesta/0.2.1");
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 15000L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) {
-    body.clear();
-    curl_easy_perform(easy);
-  }
-  double elapsed =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  curl_slist_free_all(headers);
-  return elapsed;
 }
 
 }  // namespace
 
 int main() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  KeepAliveServer server;
+  bench::KeepAliveServer server;
+  boost::asio::io_context context;
+  HttpEngine on_context(context);
+  HttpEngine own_thread;
+  HttpClient here(on_context, {});
+  HttpClient there(own_thread, {});
   CURL* easy = curl_easy_init();
-  engine_run(server.url(), kWarmUp);
-  curl_loop_run(easy, server.url(), kWarmUp);
-  double engine_ms = engine_run(server.url(), kRequests);
-  double curl_ms = curl_loop_run(easy, server.url(), kRequests);
+  engine_run(context, here, server.url(), kWarmUp);
+  engine_run(context, there, server.url(), kWarmUp);
+  bench::curl_loop_run(easy, server.url(), kWarmUp);
+  double here_ms = 0, there_ms = 0, curl_ms = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    here_ms += engine_run(context, here, server.url(), kRequests / kRounds);
+    there_ms += engine_run(context, there, server.url(), kRequests / kRounds);
+    curl_ms += bench::curl_loop_run(easy, server.url(), kRequests / kRounds);
+  }
   curl_easy_cleanup(easy);
+  const auto line = [](const char* name, double ms) {
+    std::printf("  %-28s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / kRequests);
+  };
   std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", kRequests);
-  std::printf("  korvesta engine     %8.1f ms  (%6.1f us/request)\n", engine_ms,
-              engine_ms * 1000 / kRequests);
-  std::printf("  minimal curl loop   %8.1f ms  (%6.1f us/request)\n", curl_ms, curl_ms * 1000 / kRequests);
-  std::printf("  ratio engine/curl   %8.2fx  (goal: within 1.30x)\n", engine_ms / curl_ms);
+  line("engine on the caller's context", here_ms);
+  line("engine on its own thread", there_ms);
+  line("minimal curl loop", curl_ms);
+  std::printf("  ratio caller's context/curl  %8.2fx  (goal: within 1.30x)\n", here_ms / curl_ms);
+  std::printf("  ratio own thread/curl        %8.2fx\n", there_ms / curl_ms);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "commands/app.hpp"
+#include "commands/http.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
 #include "lib/dispatch.hpp"
@@ -121,11 +122,10 @@ std::string save_exported_spec(const ArgumentReader& a) {
 
 // --- HTTP and runs ---
 awaitable<std::string> send_http_request(const ArgumentReader& a) {
-  a.state();
-  a.required<HttpRequestSpec>("request");
-  a.required<std::vector<EnvVariable>>("envVariables");
-  not_built("send_http_request");
-  co_return kNull;
+  auto& state = a.state();
+  auto request = a.required<HttpRequestSpec>("request");
+  auto variables = a.required<std::vector<EnvVariable>>("envVariables");
+  co_return write_json(co_await commands::http::send_http_request(state, std::move(request), std::move(variables)));
 }
 awaitable<std::string> run_collection(const ArgumentReader& a) {
   a.state();

@@ -30,7 +30,7 @@ void HttpStream::abandon() {
   if (!transfer_) return;
   std::shared_ptr<HttpTransfer> transfer = std::move(transfer_);
   HttpEngine& engine = transfer->engine();
-  // The last reference goes on the engine thread, where the handle belongs.
+  // The last reference goes on the engine's strand, where the handle belongs.
   engine.post([transfer = std::move(transfer)] { transfer->abandon(); });
 }
 
@@ -49,22 +49,25 @@ void HttpStream::start_read(boost::asio::any_completion_handler<ChunkSignature> 
       transfer->engine().post([transfer, read_id] { transfer->cancel_read(read_id); });
     });
   }
-  auto pending = std::make_shared<PendingCompletion<ChunkSignature>>(std::move(handler));
+  auto pending =
+      std::make_shared<PendingCompletion<ChunkSignature>>(std::move(handler), transfer_->engine().bounce());
   transfer_->engine().post(
       [transfer = transfer_, read_id, pending] { transfer->read_chunk(read_id, std::move(*pending)); });
 }
 
 void HttpClient::start_fetch(PreparedHttpRequest request, std::size_t body_limit,
                              boost::asio::any_completion_handler<FetchSignature> handler) const {
-  auto transfer = std::make_shared<HttpTransfer>(engine_, config_, std::move(request), body_limit,
-                                                 PendingCompletion<FetchSignature>(std::move(handler)));
+  auto transfer =
+      std::make_shared<HttpTransfer>(engine_, config_, std::move(request), body_limit,
+                                     PendingCompletion<FetchSignature>(std::move(handler), engine_.bounce()));
   engine_.post([transfer] { transfer->begin(); });
 }
 
 void HttpClient::start_open(PreparedHttpRequest request,
                             boost::asio::any_completion_handler<OpenSignature> handler) const {
-  auto transfer = std::make_shared<HttpTransfer>(engine_, config_, std::move(request),
-                                                 PendingCompletion<OpenSignature>(std::move(handler)));
+  auto transfer =
+      std::make_shared<HttpTransfer>(engine_, config_, std::move(request),
+                                     PendingCompletion<OpenSignature>(std::move(handler), engine_.bounce()));
   engine_.post([transfer] { transfer->begin(); });
 }
 

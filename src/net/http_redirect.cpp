@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "net/curl_url.hpp"
+#include "util/url.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -37,15 +37,17 @@ bool is_redirect_status(long status) {
 }
 
 std::optional<HttpHop> redirect_hop(const HttpHop& from, long status, std::string_view location) {
-  auto url = resolve_location(from.url, location);
+  auto base = Url::parse(from.url);
+  if (!base) return std::nullopt;
+  auto url = Url::parse(location, &*base);
   if (!url) return std::nullopt;
-  HttpHop next{from.method, std::move(*url), from.headers, from.body};
+  HttpHop next{from.method, url->href(), from.headers, from.body};
   if (rewrites_to_get(status, from.method)) {
     next.method = "GET";
     next.body.reset();
     remove_headers(next.headers, kBodyHeaders);
   }
-  if (url_origin(from.url) != url_origin(next.url)) remove_headers(next.headers, kOriginBoundHeaders);
+  if (!base->same_origin(*url)) remove_headers(next.headers, kOriginBoundHeaders);
   return next;
 }
 

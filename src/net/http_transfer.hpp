@@ -18,7 +18,7 @@
 namespace korvesta::net {
 
 // One exchange: the hops of its redirect chain on one easy handle, the head, and the body
-// either collected up to a limit or handed out in chunks. Lives on the engine thread.
+// either collected up to a limit or handed out in chunks. Lives on the engine's strand.
 class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
  public:
   HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, PreparedHttpRequest request,
@@ -29,7 +29,7 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   CURL* easy() const { return easy_.get(); }
   HttpEngine& engine() const { return engine_; }
 
-  // Engine thread only.
+  // On the engine's strand only.
   void begin();
   void finish(CURLcode result);
   void read_chunk(std::uint64_t read_id, PendingCompletion<ChunkSignature> on_chunk);

@@ -3,7 +3,10 @@ import { mkdir } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveDist } from "./staticServer.mjs";
-import { tests } from "./preview.e2e.mjs";
+import { tests as shellTests } from "./preview.e2e.mjs";
+import { tests as workbenchTests } from "./workbench.e2e.mjs";
+
+const tests = { ...shellTests, ...workbenchTests };
 
 const ROOT = fileURLToPath(new URL("..", import.meta.url));
 const OUT = `${ROOT}test-results`;

@@ -52,6 +52,10 @@ TEST(HttpRedirect, MethodRewriteAndHeaderDropRules) {
       {"POST", 307, "https://a.test/x", "POST", true, no_credentials, "https://a.test/x"},
       {"POST", 307, "http://a.test:8080/x", "POST", true, no_credentials, "http://a.test:8080/x"},
       {"GET", 302, "file:///etc/hostname", "GET", true, no_credentials, "file:///etc/hostname"},
+      // Location values resolve by the WHATWG rules, so the final URL is in their form.
+      {"GET", 302, "/a b/../c?q=\xC3\xA4", "GET", true, all, "http://a.test/c?q=%C3%A4"},
+      {"GET", 302, "HTTP://A.TEST:80/./x", "GET", true, all, "http://a.test/x"},
+      {"GET", 302, "\\\\b.test\\x", "GET", true, no_credentials, "http://b.test/x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status) + " " + c.location);

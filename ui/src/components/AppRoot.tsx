@@ -3,18 +3,19 @@ import { isDesktopShell } from "../bridge/bridge";
 import { dictionaryFor, type Locale } from "../i18n";
 import { MODES } from "../modes";
 import * as sidebarActions from "../store/actions/sidebarActions";
-import { selectEnvironment } from "../store/actions/environmentActions";
-import { sendHttp } from "../store/actions/requestActions";
-import { activeEnvVars, allProfileVars } from "../store/derived";
+import { errorText } from "../api/errorText";
+import { applyExtractedVars, selectEnvironment } from "../store/actions/environmentActions";
+import * as requestActions from "../store/actions/requestActions";
+import { activeEnvName, activeEnvVars, allProfileVars } from "../store/derived";
 import { applyLocale, applyTheme, loadLocale, loadTheme, nextTheme, toggleLocale, type Theme } from "../store/prefs";
 import { startUp } from "../store/startup";
 import { createUiStore, type UiStore } from "../store/uiStore";
 import { DialogHost, NO_DIALOGS, type DialogFlags } from "./DialogHost";
 import { HeaderBar } from "./HeaderBar";
-import { HttpPanelStub } from "./panels/HttpPanelStub";
 import { ModePlaceholder } from "./panels/ModePlaceholder";
 import { Sidebar } from "./sidebar/Sidebar";
 import { Toast } from "./Toast";
+import { RequestWorkbench } from "./workbench/RequestWorkbench";
 
 export function AppRoot({ store: given }: { store?: UiStore }) {
   const [store] = useState(() => given ?? createUiStore());
@@ -69,14 +70,29 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
         />
         <main className="min-w-0 flex-1 overflow-hidden bg-slate-950">
           {mode.id === "http" ? (
-            <HttpPanelStub
+            <RequestWorkbench
               t={t}
-              request={state.activeRequest}
-              variables={variables}
+              locale={locale}
+              activeRequest={state.activeRequest}
+              activeEnvVars={variables}
+              activeEnvName={activeEnvName(state.environments)}
               response={state.response}
-              error={state.httpError}
-              loading={state.httpLoading}
-              onSend={() => void sendHttp(store)}
+              httpError={state.httpError}
+              httpLoading={state.httpLoading}
+              baseline={state.baseline}
+              autoApplyExtractors={state.autoApplyExtractors}
+              setActiveRequest={(activeRequest) => store.update({ activeRequest })}
+              sendHttp={() => void requestActions.sendHttp(store)}
+              saveActiveRequest={() => void requestActions.saveActiveRequest(store)}
+              copyCurl={() => requestActions.copyActiveCurl(store)}
+              pinBaseline={(text) => requestActions.pinBaseline(store, text)}
+              clearBaseline={() => requestActions.clearBaseline(store)}
+              applyExtractedVars={(results) =>
+                void applyExtractedVars(store, results).catch((failure) => store.notify(errorText(failure)))
+              }
+              setAutoApplyExtractors={(autoApplyExtractors) => store.update({ autoApplyExtractors })}
+              notify={store.notify}
+              copyFailed={(failure) => store.notify(requestActions.copyFailedText(failure))}
             />
           ) : (
             <ModePlaceholder key={mode.id} t={t} mode={mode} />

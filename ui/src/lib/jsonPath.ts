@@ -1,11 +1,12 @@
 // The JSONPath subset of the response filter and the preview's extractors.
+import { drain, UNITS_PER_YIELD, type Steps } from "./slices";
 
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 
 export type JsonPathToken =
   | { kind: "key"; key: string }
   | { kind: "index"; index: number }
-  | { kind: "wildcard"; recursive: boolean }
+  | { kind: "wildcard" }
   | { kind: "recursive"; key: string };
 
 export type JsonPathEval =
@@ -38,7 +39,7 @@ function readBracket(text: string, start: number, recursive: boolean): [JsonPath
     pos += 1;
     skipSpace();
     if (text[pos] !== "]") throw new JsonPathError("Expected ']' after '*'");
-    return [{ kind: "wildcard", recursive }, pos + 1];
+    return [{ kind: "wildcard" }, pos + 1];
   }
   if (ch === "'" || ch === '"') {
     pos += 1;
@@ -84,8 +85,9 @@ export function tokenizeJsonPath(expression: string): JsonPathToken[] {
         pos += 1;
       }
       if (pos >= text.length) throw new JsonPathError("Trailing dot in JSONPath");
+      // A recursive star is a plain wildcard over the node's values.
       if (text[pos] === "*") {
-        tokens.push({ kind: "wildcard", recursive });
+        tokens.push({ kind: "wildcard" });
         pos += 1;
       } else if (text[pos] === "[") {
         const [token, next] = readBracket(text, pos + 1, recursive);
@@ -118,16 +120,24 @@ function has(node: { [key: string]: JsonValue }, key: string): boolean {
   return Object.prototype.hasOwnProperty.call(node, key);
 }
 
-function collectRecursive(node: JsonValue, key: string, out: JsonValue[]): void {
-  if (Array.isArray(node)) {
-    for (const element of node) collectRecursive(element, key, out);
-  } else if (isObject(node)) {
-    if (has(node, key)) out.push(node[key]);
-    for (const member of Object.values(node)) collectRecursive(member, key, out);
+// Depth first: an object gives its member of that name, then the walk enters its values in order.
+function* collectRecursive(root: JsonValue, key: string, out: JsonValue[]): Steps<void> {
+  const pending: JsonValue[] = [root];
+  let units = 0;
+  while (pending.length > 0) {
+    if (++units % UNITS_PER_YIELD === 0) yield;
+    const node = pending.pop() as JsonValue;
+    if (Array.isArray(node)) {
+      for (let i = node.length - 1; i >= 0; i -= 1) pending.push(node[i]);
+    } else if (isObject(node)) {
+      if (has(node, key)) out.push(node[key]);
+      const members = Object.values(node);
+      for (let i = members.length - 1; i >= 0; i -= 1) pending.push(members[i]);
+    }
   }
 }
 
-function step(node: JsonValue, token: JsonPathToken, out: JsonValue[]): void {
+function* step(node: JsonValue, token: JsonPathToken, out: JsonValue[]): Steps<void> {
   switch (token.kind) {
     case "key":
       if (isObject(node) && has(node, token.key)) out.push(node[token.key]);
@@ -141,32 +151,107 @@ function step(node: JsonValue, token: JsonPathToken, out: JsonValue[]): void {
       }
       break;
     case "wildcard":
-      if (Array.isArray(node)) out.push(...node);
-      else if (isObject(node)) out.push(...Object.values(node));
+      if (Array.isArray(node)) for (const element of node) out.push(element);
+      else if (isObject(node)) for (const member of Object.values(node)) out.push(member);
       break;
     case "recursive":
-      collectRecursive(node, token.key, out);
+      yield* collectRecursive(node, token.key, out);
       break;
   }
 }
 
-const pretty = (value: JsonValue) => JSON.stringify(value, null, 2);
+// Characters gathered before they are set aside as one chunk: a long text made of many small
+// appends is slow to read from the start, a list of chunks is not.
+const CHUNK_CHARS = 65536;
 
-export function evalJsonPath(value: JsonValue, expression: string): JsonPathEval {
-  if (expression.trim() === "") return { ok: true, matches: [value], formatted: pretty(value) };
+// JSON.stringify(value, null, 2) in chunks, written piece by piece so a large value can be laid
+// out between frames.
+export function* prettyChunks(root: JsonValue): Steps<string[]> {
+  type Open = { array: JsonValue[] | null; object: { [k: string]: JsonValue } | null; keys: string[]; i: number };
+  const stack: Open[] = [];
+  const indents = [""];
+  const indent = (depth: number) => {
+    while (indents.length <= depth) indents.push(indents[indents.length - 1] + "  ");
+    return indents[depth];
+  };
+  const chunks: string[] = [];
+  let out = "";
+  const write = (value: JsonValue) => {
+    if (Array.isArray(value)) {
+      if (value.length === 0) out += "[]";
+      else {
+        out += "[";
+        stack.push({ array: value, object: null, keys: [], i: 0 });
+      }
+    } else if (isObject(value)) {
+      const keys = Object.keys(value);
+      if (keys.length === 0) out += "{}";
+      else {
+        out += "{";
+        stack.push({ array: null, object: value, keys, i: 0 });
+      }
+    } else out += JSON.stringify(value);
+  };
+  write(root);
+  let units = 0;
+  while (stack.length > 0) {
+    if (++units % UNITS_PER_YIELD === 0) yield;
+    const top = stack[stack.length - 1];
+    const size = top.array ? top.array.length : top.keys.length;
+    if (top.i === size) {
+      stack.pop();
+      out += "\n" + indent(stack.length) + (top.array ? "]" : "}");
+      continue;
+    }
+    if (out.length >= CHUNK_CHARS) {
+      chunks.push(out);
+      out = "";
+    }
+    out += (top.i === 0 ? "\n" : ",\n") + indent(stack.length);
+    const at = top.i;
+    top.i += 1;
+    if (top.array) write(top.array[at]);
+    else {
+      out += JSON.stringify(top.keys[at]) + ": ";
+      write((top.object as { [k: string]: JsonValue })[top.keys[at]]);
+    }
+  }
+  chunks.push(out);
+  return chunks;
+}
+
+export function* prettySteps(root: JsonValue): Steps<string> {
+  return (yield* prettyChunks(root)).join("");
+}
+
+export type JsonPathChunks =
+  | { ok: true; matches: JsonValue[]; chunks: string[] }
+  | { ok: false; matches: []; chunks: []; error: string };
+
+// The evaluation with its formatted text left in chunks.
+export function* evalJsonPathChunks(value: JsonValue, expression: string): Steps<JsonPathChunks> {
+  if (expression.trim() === "") return { ok: true, matches: [value], chunks: yield* prettyChunks(value) };
   let tokens: JsonPathToken[];
   try {
     tokens = tokenizeJsonPath(expression);
   } catch (error) {
-    return { ok: false, matches: [], formatted: "", error: (error as Error).message };
+    return { ok: false, matches: [], chunks: [], error: (error as Error).message };
   }
   let current: JsonValue[] = [value];
   for (const token of tokens) {
     const next: JsonValue[] = [];
-    for (const node of current) step(node, token, next);
+    for (const node of current) yield* step(node, token, next);
     current = next;
     if (current.length === 0) break;
+    yield;
   }
-  const formatted = current.length === 0 ? "[]" : current.length === 1 ? pretty(current[0]) : pretty(current);
-  return { ok: true, matches: current, formatted };
+  const chunks = current.length === 0 ? ["[]"] : yield* prettyChunks(current.length === 1 ? current[0] : current);
+  return { ok: true, matches: current, chunks };
+}
+
+export function evalJsonPath(value: JsonValue, expression: string): JsonPathEval {
+  const result = drain(evalJsonPathChunks(value, expression));
+  return result.ok
+    ? { ok: true, matches: result.matches, formatted: result.chunks.join("") }
+    : { ok: false, matches: [], formatted: "", error: result.error };
 }

@@ -1,7 +1,7 @@
 import type { AppSettings, CollectionFile, EnvironmentsFile, MockRule } from "../types";
 
-export const VENDOR_DOMAIN = "trevalis.com";
-export const BUNDLE_IDENTIFIER = "com.trevalis.korvesta";
+export const VENDOR_DOMAIN = "trevalis.dev";
+export const BUNDLE_IDENTIFIER = "dev.trevalis.korvesta";
 export const APP_VERSION = "0.2.1";
 
 export const UI_DEFAULT_SETTINGS: AppSettings = {

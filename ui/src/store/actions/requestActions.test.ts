@@ -4,7 +4,24 @@ import { resetPreview } from "../../preview/backend";
 import type { ExtractedVarResult, HttpResponseData } from "../../types";
 import { createUiStore } from "../uiStore";
 import { applyExtractedVars } from "./environmentActions";
-import { sendHttp } from "./requestActions";
+import { clearBaseline, copyActiveCurl, pinBaseline, saveActiveRequest, sendHttp } from "./requestActions";
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+// A shell whose commands answer from the table; unknown commands fail.
+function shell(answers: Record<string, Answer>) {
+  const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>) => {
+    const answer = answers[cmd];
+    if (!answer) throw new Error(`unexpected command ${cmd}`);
+    return answer(args);
+  });
+  window.__KORVESTA__ = { invoke } as unknown as ShellBridge;
+  return invoke;
+}
+
+function stubClipboard(writeText: (text: string) => Promise<void>) {
+  Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+}
 
 const result = (targetVar: string, value: string | null, extra: Partial<ExtractedVarResult> = {}): ExtractedVarResult => ({
   extractorId: "e",
@@ -46,6 +63,128 @@ describe("sendHttp", () => {
     await sendHttp(store);
     expect(store.get()).toMatchObject({ httpError: "Invalid URL: empty host", httpLoading: false, response: last });
   });
+
+  it("auto-applies extracted values, and a failed write keeps the response and shows a toast", async () => {
+    const response = { status: 200, extractedVars: [result("token", "t-1")] } as HttpResponseData;
+    const saved: unknown[] = [];
+    shell({
+      send_http_request: () => response,
+      list_history: () => [],
+      save_environments: (a) => {
+        saved.push(a.environments);
+        return a.environments;
+      },
+    });
+    const store = createUiStore();
+    store.update({ autoApplyExtractors: true });
+    await sendHttp(store);
+    expect(saved).toHaveLength(1);
+    expect(store.get().environments.profiles[0].variables.at(-1)).toMatchObject({ key: "token", value: "t-1" });
+
+    shell({
+      send_http_request: () => response,
+      list_history: () => [],
+      save_environments: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: disk full" }),
+    });
+    await sendHttp(store);
+    expect(store.get()).toMatchObject({ response, httpError: null, httpLoading: false, toast: "I/O error: disk full" });
+  });
+
+  it("ignores a second send while one is under way", async () => {
+    const invoke = shell({ send_http_request: () => ({ status: 200, extractedVars: [] }), list_history: () => [] });
+    const store = createUiStore();
+    const first = sendHttp(store);
+    await sendHttp(store);
+    await first;
+    expect(invoke.mock.calls.filter(([cmd]) => cmd === "send_http_request")).toHaveLength(1);
+  });
+});
+
+describe("saveActiveRequest", () => {
+  afterEach(() => {
+    delete window.__KORVESTA__;
+  });
+  beforeEach(() => resetPreview());
+
+  it("replaces the request in place in the active collection", async () => {
+    const store = createUiStore();
+    const edited = { ...store.get().collections[0].requests[0], name: "Renamed" };
+    store.update({ activeRequest: edited });
+    await saveActiveRequest(store);
+    expect(store.get().collections[0].requests.map((r) => r.name)).toEqual(["Renamed", "Create Resource"]);
+    expect(store.get().toast).toBe("Saved starter-api.yaml");
+  });
+
+  it("appends a request the target does not hold, falling back to the first collection", async () => {
+    const store = createUiStore();
+    const fromHistory = { ...store.get().activeRequest, id: "req-from-history" };
+    store.update({ activeRequest: fromHistory, activeCollectionId: "gone" });
+    await saveActiveRequest(store);
+    expect(store.get().collections[0].requests.map((r) => r.id)).toEqual(["req-health", "req-create-item", "req-from-history"]);
+  });
+
+  it("does nothing without a collection, and a failure leaves the collections as they were", async () => {
+    const store = createUiStore();
+    store.update({ collections: [] });
+    const invoke = shell({});
+    await saveActiveRequest(store);
+    expect(invoke).not.toHaveBeenCalled();
+
+    const withOne = createUiStore();
+    const before = withOne.get().collections;
+    shell({ save_collection: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: read-only" }) });
+    await saveActiveRequest(withOne);
+    expect(withOne.get().collections).toBe(before);
+    expect(withOne.get().toast).toBe("I/O error: read-only");
+  });
+});
+
+describe("baseline", () => {
+  it("pins only with a response, and clears", () => {
+    const store = createUiStore();
+    pinBaseline(store, "{}");
+    expect(store.get().baseline).toBeNull();
+    store.update({ response: { status: 404, statusText: "Not Found", finalUrl: "http://h/x" } as HttpResponseData });
+    pinBaseline(store, "{\n}");
+    expect(store.get().baseline).toMatchObject({
+      bodyFormatted: "{\n}",
+      status: 404,
+      statusText: "Not Found",
+      finalUrl: "http://h/x",
+      envName: "Dev",
+    });
+    clearBaseline(store);
+    expect(store.get().baseline).toBeNull();
+  });
+});
+
+describe("copyActiveCurl", () => {
+  afterEach(() => {
+    delete window.__KORVESTA__;
+  });
+
+  it("asks the core for the masked command and copies it", async () => {
+    const copied: string[] = [];
+    stubClipboard(async (text) => void copied.push(text));
+    const invoke = shell({ export_curl_command: () => "curl 'http://h/'" });
+    const store = createUiStore();
+    expect(await copyActiveCurl(store)).toBe(true);
+    expect(copied).toEqual(["curl 'http://h/'"]);
+    expect(invoke.mock.calls[0][1]).toMatchObject({ maskSecrets: true, request: store.get().activeRequest });
+  });
+
+  it.each([
+    { name: "export", exportFails: true, want: "Copy failed: Invalid URL: empty host" },
+    { name: "clipboard", exportFails: false, want: "Copy failed: Write permission denied." },
+  ])("shows a failure of the $name", async ({ exportFails, want }) => {
+    stubClipboard(async () => Promise.reject(new Error("Write permission denied.")));
+    shell({
+      export_curl_command: () => (exportFails ? Promise.reject({ code: "INVALID_URL", message: "Invalid URL: empty host" }) : "curl"),
+    });
+    const store = createUiStore();
+    expect(await copyActiveCurl(store)).toBe(false);
+    expect(store.get().toast).toBe(want);
+  });
 });
 
 describe("applyExtractedVars", () => {
@@ -66,6 +205,14 @@ describe("applyExtractedVars", () => {
       { key: "userId", value: "42", secret: true, enabled: true },
     ]);
     expect(store.get().toast).toBe("Applied 2 extracted var(s) → Dev");
+  });
+
+  it("keeps a secret variable secret when a plain result is applied to it", async () => {
+    const store = createUiStore();
+    await applyExtractedVars(store, [result("apiToken", "fresh", { secret: false }), result("gone", "x", { matched: false })]);
+    const vars = store.get().environments.profiles[0].variables;
+    expect(vars.find((v) => v.key === "apiToken")).toEqual({ key: "apiToken", value: "fresh", secret: true, enabled: true });
+    expect(vars.some((v) => v.key === "gone")).toBe(false);
   });
 
   it("does nothing without a kept result", async () => {

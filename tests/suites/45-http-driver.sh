@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# send_http_request end to end through the headless driver against a loopback server, in a
+# fresh HOME: the response record, the history entry, and no entry after a failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+driver=build/korvesta-driver
+[ -x "$driver" ] || { echo "45-http-driver: FAILED: $driver is not built" >&2; exit 1; }
+
+home=$(mktemp -d)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() { echo "45-http-driver: FAILED: $*" >&2; exit 1; }
+
+# A loopback server on an ephemeral port; it writes the port to a file once listening.
+cat >"$home/server.py" <<'PY'
+import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_GET(self):
+        if self.path.startswith("/old"):
+            self.send_response(302, "Moved Elsewhere")
+            self.send_header("Location", "/hello?from=old")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        body = ('{"path":"%s","token":"%s"}' % (self.path, self.headers.get("x-token", ""))).encode()
+        self.send_response(200, "Fine")
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Set-Cookie", "sid=abc; Path=/")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(sys.argv[1], "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+python3 "$home/server.py" "$home/port" &
+server_pid=$!
+for _ in $(seq 1 100); do [ -s "$home/port" ] && break; sleep 0.05; done
+[ -s "$home/port" ] || fail "the loopback server did not start"
+base="http://127.0.0.1:$(cat "$home/port")"
+
+# One call at a time: each line goes in only after the previous answer came out.
+coproc DRIVER { env -i PATH="$PATH" HOME="$home" timeout 60 "$driver"; }
+call() {
+  echo "$1" >&"${DRIVER[1]}"
+  local line
+  IFS= read -r line <&"${DRIVER[0]}" || fail "the driver gave no answer to $1"
+  printf '%s' "$line"
+}
+expect() {
+  local line=$1 filter=$2 what=$3
+  jq -e "$filter" >/dev/null <<<"$line" || fail "$what; the answer was: $line"
+}
+
+request='{"id":"r1","name":"Hello","method":"get","url":"{{base}}/old","headers":[{"key":"X-Token","value":"{{token}}"}],
+  "extractors":[{"id":"e1","source":"header","expression":"set-cookie","targetVar":"sid"}],
+  "assertions":[{"id":"a1","kind":"json_field_equals","target":"token","expected":"t-1"}]}'
+variables="[{\"key\":\"base\",\"value\":\"$base\"},{\"key\":\"token\",\"value\":\"t-1\",\"secret\":true}]"
+args="{\"request\":$(jq -c . <<<"$request"),\"envVariables\":$variables}"
+
+sent=$(call "{\"id\":1,\"cmd\":\"send_http_request\",\"args\":$args}")
+expect "$sent" '.id == 1 and .ok.status == 200 and .ok.statusText == "OK"' "send_http_request answers the response record"
+expect "$sent" ".ok.finalUrl == \"$base/hello?from=old\" and .ok.body == \"{\\\"path\\\":\\\"/hello?from=old\\\",\\\"token\\\":\\\"t-1\\\"}\"" "the redirect is followed with the interpolated header"
+expect "$sent" '.ok.headers | map(select(.key == "set-cookie")) == [{"key":"set-cookie","value":"[REDACTED]","enabled":true}]' "set-cookie is redacted in the headers"
+expect "$sent" '.ok.extractedVars[0].value == "sid=abc; Path=/" and .ok.assertions[0].passed' "the rules see the response as received"
+expect "$sent" '.ok | keys_unsorted == ["status","statusText","durationMs","sizeBytes","headers","body","contentType","finalUrl","assertions","extractedVars","truncated"]' "the record keys in order"
+
+history=$(call '{"id":2,"cmd":"list_history"}')
+expect "$history" '.ok | length == 1' "one history entry"
+expect "$history" ".ok[0].method == \"get\" and .ok[0].url == \"$base/hello?from=old\" and .ok[0].status == 200" "the entry has the typed method and the final URL"
+expect "$history" '.ok[0].request | .url == "{{base}}/old" and .method == "get" and .headers[0].value == "{{token}}" and .extractors[0].id == "e1"' "the entry keeps the request as sent, before interpolation"
+
+refused=$(call '{"id":3,"cmd":"send_http_request","args":{"request":{"id":"r2","name":"x","method":"GET","url":"http://127.0.0.1:9/"},"envVariables":[]}}')
+expect "$refused" '.error.code == "HTTP_ERROR" and (.error.message | startswith("HTTP error: "))' "a refused port is an HTTP_ERROR"
+file=$(call '{"id":4,"cmd":"send_http_request","args":{"request":{"id":"r3","name":"x","method":"GET","url":"file:///etc/hostname"},"envVariables":[]}}')
+expect "$file" '.error.code == "HTTP_ERROR"' "a file URL is an HTTP_ERROR"
+second=$(call "{\"id\":5,\"cmd\":\"send_http_request\",\"args\":{\"request\":{\"id\":\"r4\",\"name\":\"x\",\"method\":\"GET\",\"url\":\"$base/second\"},\"envVariables\":[]}}")
+expect "$second" '.ok.status == 200' "a second send"
+history=$(call '{"id":6,"cmd":"list_history"}')
+expect "$history" '(.ok | length == 2) and .ok[0].request.id == "r4" and .ok[1].request.id == "r1"' "failures add nothing; the newest entry comes first"
+
+exec {DRIVER[1]}>&-
+wait "$DRIVER_PID" || fail "the driver did not exit cleanly"
+echo "45-http-driver: passed"

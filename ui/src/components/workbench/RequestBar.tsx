@@ -1,0 +1,102 @@
+import { Check, Code2, Copy, Save, Send } from "lucide-react";
+import type { Dictionary, Locale } from "../../i18n";
+import { previewResolvedUrl } from "../../lib/vars";
+import type { EnvVariable, HttpRequestSpec } from "../../types";
+import { BUTTON, FIELD } from "../ui";
+import { useTimedMark } from "../useTimedMark";
+import { DynamicVarsPopover } from "./DynamicVarsPopover";
+
+// How long the cURL button shows its copied mark.
+const COPIED_MS = 1600;
+const METHODS = ["GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"];
+
+interface RequestBarProps {
+  t: Dictionary;
+  locale: Locale;
+  request: HttpRequestSpec;
+  variables: EnvVariable[];
+  loading: boolean;
+  onChange: (request: HttpRequestSpec) => void;
+  onSend: () => void;
+  onSave: () => void;
+  // Called inside the click; settles with whether the command reached the clipboard.
+  onCopyCurl: () => Promise<boolean>;
+  onOpenSnippet: () => void;
+  onCopyFailed: (failure: unknown) => void;
+}
+
+export function RequestBar(props: RequestBarProps) {
+  const { t, request, loading, onChange } = props;
+  const [copied, markCopied] = useTimedMark<true>(COPIED_MS);
+  // A method from an import or the history that the list lacks is still shown as it is.
+  const methods = METHODS.includes(request.method) ? METHODS : [request.method, ...METHODS];
+  const copyCurl = () => {
+    void props.onCopyCurl().then((ok) => ok && markCopied(true));
+  };
+  return (
+    <div className="flex shrink-0 flex-col gap-2 rounded-lg border border-slate-800 bg-slate-900 p-2" data-testid="request-bar">
+      <div className="flex items-center gap-2">
+        <input
+          aria-label="Request name"
+          className={`${FIELD} w-48 font-semibold`}
+          value={request.name}
+          onChange={(e) => onChange({ ...request, name: e.target.value })}
+        />
+        <span className="min-w-0 flex-1 truncate font-mono text-[11px] text-slate-500" data-testid="resolved-url">
+          {t.resolvedPreview}: {previewResolvedUrl(request.url, request.params, props.variables)}
+        </span>
+        <DynamicVarsPopover
+          t={t}
+          locale={props.locale}
+          onInsert={(token) => onChange({ ...request, url: request.url + token })}
+          onCopyFailed={props.onCopyFailed}
+        />
+        <button type="button" className={BUTTON} onClick={props.onOpenSnippet}>
+          <Code2 size={13} />
+          {t.generateCode}
+        </button>
+        <button type="button" className={BUTTON} onClick={copyCurl} data-testid="copy-curl">
+          {copied ? <Check size={13} className="text-emerald-400" /> : <Copy size={13} />}
+          {copied ? t.copied : t.copyCurl}
+        </button>
+        <button type="button" className={BUTTON} onClick={props.onSave}>
+          <Save size={13} />
+          {t.save}
+        </button>
+      </div>
+      <div className="flex items-center gap-2">
+        <select
+          aria-label="Method"
+          className={`${FIELD} h-8 w-28 font-mono font-semibold`}
+          value={request.method}
+          onChange={(e) => onChange({ ...request, method: e.target.value })}
+        >
+          {methods.map((m) => (
+            <option key={m} value={m}>
+              {m}
+            </option>
+          ))}
+        </select>
+        <input
+          aria-label="URL"
+          className={`${FIELD} h-8 flex-1 font-mono`}
+          placeholder="https://api.example.com/v1/users"
+          value={request.url}
+          onChange={(e) => onChange({ ...request, url: e.target.value })}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" && !loading) props.onSend();
+          }}
+        />
+        <button
+          type="button"
+          onClick={props.onSend}
+          disabled={loading}
+          className="flex h-8 items-center gap-1.5 rounded-md bg-indigo-600 px-4 text-xs font-medium text-white hover:bg-indigo-500 disabled:opacity-60"
+        >
+          <Send size={13} />
+          {loading ? t.sending : t.send}
+        </button>
+      </div>
+    </div>
+  );
+}

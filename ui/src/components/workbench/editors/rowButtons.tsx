@@ -1,0 +1,15 @@
+import { Plus, Trash2 } from "lucide-react";
+import { BUTTON } from "../../ui";
+
+export const RemoveRowButton = ({ onClick }: { onClick: () => void }) => (
+  <button type="button" aria-label="Remove row" onClick={onClick} className="text-slate-500 hover:text-rose-400">
+    <Trash2 size={14} />
+  </button>
+);
+
+export const AddRowButton = ({ label, onClick }: { label: string; onClick: () => void }) => (
+  <button type="button" className={`${BUTTON} self-start`} onClick={onClick}>
+    <Plus size={13} />
+    {label}
+  </button>
+);

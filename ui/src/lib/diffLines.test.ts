@@ -1,0 +1,54 @@
+import { describe, expect, it } from "vitest";
+import { DIFF_CELL_LIMIT, diffLines } from "./diffLines";
+
+const summary = (baseline: string, current: string) => {
+  const r = diffLines(baseline, current);
+  return { added: r.added, removed: r.removed, unchanged: r.unchanged, identical: r.identical };
+};
+
+describe("diffLines", () => {
+  it.each([
+    { name: "identical", a: "a\nb", b: "a\nb", want: { added: 0, removed: 0, unchanged: 2, identical: true } },
+    { name: "both empty", a: "", b: "", want: { added: 0, removed: 0, unchanged: 0, identical: true } },
+    { name: "one added line", a: "a\nb", b: "a\nc\nb", want: { added: 1, removed: 0, unchanged: 2, identical: false } },
+    { name: "CRLF equals LF", a: "a\r\nb\r\n", b: "a\nb\n", want: { added: 0, removed: 0, unchanged: 3, identical: true } },
+    { name: "trailing newline", a: "a\nb", b: "a\nb\n", want: { added: 1, removed: 0, unchanged: 2, identical: false } },
+    { name: "from empty", a: "", b: "x\ny", want: { added: 2, removed: 0, unchanged: 0, identical: false } },
+    { name: "changed line", a: "a\nb\nc", b: "a\nB\nc", want: { added: 1, removed: 1, unchanged: 2, identical: false } },
+  ])("$name", ({ a, b, want }) => {
+    expect(summary(a, b)).toEqual(want);
+  });
+
+  it("numbers each side on its own", () => {
+    expect(diffLines("a\nb", "a\nc\nb").lines).toEqual([
+      { type: "unchanged", text: "a", oldLineNum: 1, newLineNum: 1 },
+      { type: "added", text: "c", newLineNum: 2 },
+      { type: "unchanged", text: "b", oldLineNum: 2, newLineNum: 3 },
+    ]);
+    expect(diffLines("x\nold\ny\nz", "x\nnew\ny\nz").lines).toEqual([
+      { type: "unchanged", text: "x", oldLineNum: 1, newLineNum: 1 },
+      { type: "removed", text: "old", oldLineNum: 2 },
+      { type: "added", text: "new", newLineNum: 2 },
+      { type: "unchanged", text: "y", oldLineNum: 3, newLineNum: 3 },
+      { type: "unchanged", text: "z", oldLineNum: 4, newLineNum: 4 },
+    ]);
+  });
+
+  // One old line against u new lines that hold it once in the middle: the table finds it,
+  // the degraded form shows it removed and added.
+  it.each([
+    { cells: DIFF_CELL_LIMIT, want: { added: DIFF_CELL_LIMIT - 1, removed: 0, unchanged: 1 } },
+    { cells: DIFF_CELL_LIMIT + 1, want: { added: DIFF_CELL_LIMIT + 1, removed: 1, unchanged: 0 } },
+  ])("a middle of $cells cells", ({ cells, want }) => {
+    const current = Array.from({ length: cells }, (_, j) => (j === cells >> 1 ? "k" : "n")).join("\n");
+    expect(summary("k", current)).toMatchObject(want);
+  });
+
+  it("degrades two 2,000-line texts that differ everywhere to removed then added", () => {
+    const side = (tag: string) => Array.from({ length: 2000 }, (_, i) => `${tag}${i}`).join("\n");
+    const { lines } = diffLines(side("a"), side("b"));
+    expect(lines.slice(0, 2000).every((l) => l.type === "removed")).toBe(true);
+    expect(lines.slice(2000).every((l) => l.type === "added")).toBe(true);
+    expect(lines[2000]).toEqual({ type: "added", text: "b0", newLineNum: 1 });
+  });
+});
