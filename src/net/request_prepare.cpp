@@ -11,12 +11,12 @@
 #include "util/form_urlencoded.hpp"
 #include "util/url.hpp"
 #include "workspace/env.hpp"
-#include "workspace/unicode_space.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::net {
 namespace {
 
-using workspace::trim_unicode_space;
+using korvesta::trim_unicode_space;
 
 // Deepest nesting of arrays and objects accepted in GraphQL variables.
 constexpr std::uint32_t kMaxVariablesJsonDepth = 128;

@@ -23,7 +23,27 @@ function startHealthServer() {
   });
 }
 
-const clipboard = () => execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8" });
+// Replaces the URL field's text the way typing does, so the interface's change handler runs.
+async function typeUrl(driver, text) {
+  await driver.executeScript(
+    `const field = document.querySelector('input[aria-label="URL"]');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    text,
+  );
+}
+
+// The X clipboard's text, or "" while it holds none.
+function clipboard() {
+  try {
+    return execFileSync("xclip", ["-o", "-selection", "clipboard", "-t", "UTF8_STRING"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+  } catch {
+    return "";
+  }
+}
 
 describe("the request workbench in the real window", () => {
   let app;
@@ -42,8 +62,7 @@ describe("the request workbench in the real window", () => {
       UI_MS,
     );
     await entry.click();
-    const field = await driver.findElement(By.css('input[aria-label="URL"]'));
-    await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, url);
+    await typeUrl(driver, url);
   });
 
   after(async () => {
@@ -53,18 +72,25 @@ describe("the request workbench in the real window", () => {
 
   test("sending shows the status, the assertions and a new history entry", async () => {
     const { driver } = app;
-    const historyBefore = (await driver.findElements(By.css('[data-testid="history-entry"]'))).length;
     await driver.findElement(By.css('input[aria-label="URL"]')).sendKeys(Key.ENTER);
     const status = await driver.wait(until.elementLocated(By.css('[data-testid="response-status"]')), UI_MS);
     await driver.wait(async () => (await status.getAttribute("textContent")).startsWith("200"), UI_MS);
     assert.equal(health.seen.length, 1);
     assert.equal(health.seen[0].headers["user-agent"], "Korvesta/0.2.1");
+    await driver.findElement(By.css('[data-testid="response-inspector"] [data-view="assertions"]')).click();
     const assertions = await driver.findElements(By.css('[data-testid="assertion-result"]'));
     assert.equal(assertions.length, 2, "status_equals and json_field_equals of the starter request");
+    for (const result of assertions) {
+      assert.ok((await result.getAttribute("class")).includes("emerald"), await result.getAttribute("textContent"));
+    }
+    await driver.findElement(By.xpath("//aside/div[1]/button[2]")).click();  // the history tab
     await driver.wait(
-      async () => (await driver.findElements(By.css('[data-testid="history-entry"]'))).length === historyBefore + 1,
+      async () => (await driver.findElements(By.css('[data-testid="history-entry"]'))).length === 1,
       UI_MS,
     );
+    const entry = await driver.findElement(By.css('[data-testid="history-entry"]')).getAttribute("textContent");
+    assert.match(entry, /127\.0\.0\.1/);
+    await driver.findElement(By.xpath("//aside/div[1]/button[1]")).click();
   });
 
   test("Save writes the request into its collection's file", async () => {
@@ -80,8 +106,7 @@ describe("the request workbench in the real window", () => {
 
   test("Copy as cURL puts the masked command on the clipboard", async () => {
     const { driver } = app;
-    await driver.findElement(By.css('[data-testid="request-bar"] input[aria-label="URL"]')).sendKeys(
-      Key.END, "?token={{apiToken}}");
+    await typeUrl(driver, `${url}?token={{apiToken}}`);
     await driver.findElement(By.css('[data-testid="copy-curl"]')).click();
     await driver.wait(() => clipboard().startsWith("curl"), UI_MS);
     const command = clipboard();
