@@ -1,7 +1,8 @@
 // 1,000 sequential send_http_request calls (interpolation, preparation, send, response
 // record, history entry) over one keep-alive connection to a local server, against a
 // minimal blocking libcurl loop with the same settings, measured in the same run. The
-// shared engine runs on the benchmark's own context, as it does on the application's.
+// shared engine runs on the benchmark's own context (HttpEngine::run_shared_on), the way
+// the application runs it once its host hands the engine the runtime's context.
 #include <chrono>
 #include <cstdio>
 #include <future>

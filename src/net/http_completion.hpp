@@ -28,10 +28,9 @@ template <typename... Args>
 class PendingCompletion<void(Args...)> {
  public:
   using Handler = boost::asio::any_completion_handler<void(Args...)>;
-
-  PendingCompletion() = default;
   using Bounce = boost::asio::io_context::executor_type;
 
+  PendingCompletion() = default;
   // Without a bounce, completing dispatches at once: only for a caller that is not inside
   // the engine.
   explicit PendingCompletion(Handler handler, std::optional<Bounce> bounce = std::nullopt)

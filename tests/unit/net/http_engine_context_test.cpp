@@ -1,7 +1,10 @@
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -18,17 +21,27 @@ using test::LoopbackHttpServer;
 using test::RecordedRequest;
 using test::reply;
 
-// An engine on the caller's own context, driven by the test thread alone.
+// Threads running the context, as the application's runtime pool does.
+constexpr int kPoolThreads = 4;
+
+// An engine on the caller's own context, run by the test thread and a pool.
 struct EngineHere {
   asio::io_context context;
   HttpEngine engine{context};
   HttpClient client{engine, {}};
 
   template <typename T>
-  T run(asio::awaitable<T> work) {
+  T run(asio::awaitable<T> work, int threads) {
     context.restart();
     auto result = asio::co_spawn(context, std::move(work), asio::use_future);
-    while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
+    const auto drive = [&] {
+      while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back(drive);
+    drive();
+    context.stop();  // wakes the pool threads blocked in run_one
+    for (auto& thread : pool) thread.join();
     return result.get();
   }
 };
@@ -50,12 +63,10 @@ asio::awaitable<std::string> exercise(const HttpClient& client, const LoopbackHt
   std::size_t streamed_bytes = 0;
   while (auto chunk = co_await stream.next_chunk()) streamed_bytes += chunk->size();
   seen += std::to_string(streamed_bytes) + ",";
-  try {
-    PreparedHttpRequest refused{"GET", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/"};
-    co_await client.fetch(std::move(refused), kSendBodyLimit);
-  } catch (const HttpTransferError& error) {
-    seen += error.stage() == HttpFailureStage::Sending ? "refused" : "late";
-  }
+  PreparedHttpRequest refused{"GET", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/"};
+  auto [failure, nothing] =
+      co_await client.async_fetch(std::move(refused), kSendBodyLimit, asio::as_tuple(asio::use_awaitable));
+  seen += failure ? "refused" : "answered";
   co_return seen;
 }
 
@@ -66,11 +77,11 @@ TEST(HttpEngineOnCallersContext, ExchangesRedirectsStreamsAndFailures) {
     if (r.target == "/big") return reply(200, {}, big);
     return reply(200, {}, "n:" + r.target);
   });
-  EngineHere here;
-  std::string outcome = here.run(exercise(here.client, server, big));
   std::string expected;
   for (int i = 0; i < 20; ++i) expected += "n:/" + std::to_string(i) + ",";
-  EXPECT_EQ(outcome, expected + "big," + std::to_string(big.size()) + ",refused");
+  EngineHere here;
+  EXPECT_EQ(here.run(exercise(here.client, server, big), kPoolThreads),
+            expected + "big," + std::to_string(big.size()) + ",refused");
   EXPECT_EQ(server.connections(), 1u) << "one keep-alive connection for every exchange";
 }
 
