@@ -27,6 +27,10 @@ class CoreHost {
   // Builds AppState from the per-app data folder; calls before this are refused as "not yet managed".
   void build_state(std::optional<std::filesystem::path> data_dir);
 
+  // Runs the process-wide HTTP engine on this host's runtime, so replies need no extra thread
+  // hop. Only for the one host that lives until the process exits (the window, the driver).
+  void bind_shared_http_engine();
+
   // Answers through the outbound queue, always exactly once, including "Command {name} not found".
   void invoke(std::string_view command, nlohmann::json args, std::uint64_t call_id);
 

@@ -30,6 +30,7 @@ void on_activate(GApplication*, gpointer data) {
   }
   shell.host = std::make_unique<CoreHost>();
   shell.host->build_state(resolve_data_dir());
+  shell.host->bind_shared_http_engine();
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
   shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(kVersion) + " started");
   shell.content_policy = content_security_policy(script_digests());

@@ -43,6 +43,7 @@ int main() {
   std::ios::sync_with_stdio(false);
   korvesta::CoreHost host;
   host.build_state(korvesta::resolve_data_dir());
+  host.bind_shared_http_engine();
   auto queue = host.queue();
 
   std::mutex count_mutex;
