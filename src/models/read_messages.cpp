@@ -145,4 +145,10 @@ std::string with_place(std::string_view path, std::string_view message, std::siz
   return out;
 }
 
+std::string json_parser_message(const std::exception& error) {
+  const std::string_view text = error.what();
+  const std::size_t close = text.find("] ");
+  return std::string(close == std::string_view::npos ? text : text.substr(close + 2));
+}
+
 }  // namespace korvesta::read_messages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ std::string invalid_length(std::size_t count, std::string_view expected);
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected);
 std::string recursion_limit_exceeded();
 std::string repetition_limit_exceeded();
+// The JSON parser's own text of a failure, without its "[json.exception.…] " tag.
+std::string json_parser_message(const std::exception& error);
 std::string more_than_one_document();
 std::string unknown_anchor();
 

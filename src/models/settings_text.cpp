@@ -9,16 +9,6 @@
 #include "models/record_reader.hpp"
 
 namespace korvesta {
-namespace {
-
-// nlohmann's messages begin with "[json.exception.parse_error.101] "; the reader's text is what follows.
-std::string parse_error_text(const nlohmann::json::exception& error) {
-  const std::string_view text = error.what();
-  const std::size_t close = text.find("] ");
-  return std::string(close == std::string_view::npos ? text : text.substr(close + 2));
-}
-
-}  // namespace
 
 AppSettings read_settings_json_text(std::string_view text) {
   // The parsed object keeps only the last of repeated keys, so repeats are caught while parsing.
@@ -46,7 +36,7 @@ AppSettings read_settings_json_text(std::string_view text) {
   try {
     value = nlohmann::json::parse(text.begin(), text.end(), callback);
   } catch (const nlohmann::json::exception& error) {
-    throw ReadError(parse_error_text(error));
+    throw ReadError(read_messages::json_parser_message(error));
   }
   return read_json<AppSettings>(value);
 }

@@ -7,11 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "error/korvesta_error.hpp"
+#include "models/read_messages.hpp"
 #include "net/redact.hpp"
 #include "util/form_urlencoded.hpp"
+#include "util/unicode_space.hpp"
 #include "util/url.hpp"
 #include "workspace/env.hpp"
-#include "util/unicode_space.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -108,13 +109,6 @@ void apply_auth(const AuthConfig& auth, std::vector<HttpHeader>& headers) {
   }
 }
 
-// nlohmann's messages begin with "[json.exception.parse_error.101] "; the reader's text follows.
-std::string reader_message(const nlohmann::json::exception& error) {
-  std::string_view text = error.what();
-  std::size_t close = text.find("] ");
-  return std::string(close == std::string_view::npos ? text : text.substr(close + 2));
-}
-
 nlohmann::json graphql_variables(const std::string& variables) {
   if (trim_unicode_space(variables).empty()) return nlohmann::json::object();
   const auto fail = [](const std::string& message) {
@@ -136,7 +130,7 @@ nlohmann::json graphql_variables(const std::string& variables) {
     if (too_deep) throw fail("recursion limit exceeded");
     return parsed;
   } catch (const nlohmann::json::exception& error) {
-    throw fail(reader_message(error));
+    throw fail(read_messages::json_parser_message(error));
   }
 }
 
