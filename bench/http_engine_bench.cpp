@@ -20,34 +20,18 @@ namespace {
 using korvesta::net::HttpClient;
 using korvesta::net::HttpEngine;
 
-// Requests per measured run, sent in interleaved rounds so that a change in the
-// machine's load falls on every side alike.
-constexpr int kRequests = 1000;
-constexpr int kRounds = 10;
-// Requests before measuring, so both sides start with a warm connection.
-constexpr int kWarmUp = 50;
-
 double engine_run(boost::asio::io_context& context, const HttpClient& client, const std::string& url,
                   int count) {
-  context.restart();  // a context that ran out of work stops until restarted
-  auto started = std::chrono::steady_clock::now();
-  auto done = boost::asio::co_spawn(
-      context,
-      [&]() -> boost::asio::awaitable<std::size_t> {
-        std::size_t bytes = 0;
-        for (int i = 0; i < count; ++i) {
-          korvesta::net::PreparedHttpRequest request{"GET", url, {{"x-run", "engine"}}};
-          request.timeout = std::chrono::milliseconds(15000);
-          auto response = co_await client.fetch(std::move(request), korvesta::net::kSendBodyLimit);
-          bytes += response.body.size();
-        }
-        co_return bytes;
-      },
-      boost::asio::use_future);
-  // The engine's waits keep the context busy, so it runs until the task is done.
-  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
-  done.get();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return bench::time_on_context(context, [&]() -> boost::asio::awaitable<std::size_t> {
+    std::size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+      korvesta::net::PreparedHttpRequest request{"GET", url, {{"x-run", "engine"}}};
+      request.timeout = std::chrono::milliseconds(15000);
+      auto response = co_await client.fetch(std::move(request), korvesta::net::kSendBodyLimit);
+      bytes += response.body.size();
+    }
+    co_return bytes;
+  });
 }
 
 }  // namespace
@@ -61,20 +45,20 @@ int main() {
   HttpClient here(on_context, {});
   HttpClient there(own_thread, {});
   CURL* easy = curl_easy_init();
-  engine_run(context, here, server.url(), kWarmUp);
-  engine_run(context, there, server.url(), kWarmUp);
-  bench::curl_loop_run(easy, server.url(), kWarmUp);
+  engine_run(context, here, server.url(), bench::kWarmUp);
+  engine_run(context, there, server.url(), bench::kWarmUp);
+  bench::curl_loop_run(easy, server.url(), bench::kWarmUp);
   double here_ms = 0, there_ms = 0, curl_ms = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    here_ms += engine_run(context, here, server.url(), kRequests / kRounds);
-    there_ms += engine_run(context, there, server.url(), kRequests / kRounds);
-    curl_ms += bench::curl_loop_run(easy, server.url(), kRequests / kRounds);
+  for (int round = 0; round < bench::kRounds; ++round) {
+    here_ms += engine_run(context, here, server.url(), bench::kRequests / bench::kRounds);
+    there_ms += engine_run(context, there, server.url(), bench::kRequests / bench::kRounds);
+    curl_ms += bench::curl_loop_run(easy, server.url(), bench::kRequests / bench::kRounds);
   }
   curl_easy_cleanup(easy);
   const auto line = [](const char* name, double ms) {
-    std::printf("  %-28s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / kRequests);
+    std::printf("  %-28s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / bench::kRequests);
   };
-  std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", kRequests);
+  std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", bench::kRequests);
   line("engine on the caller's context", here_ms);
   line("engine on its own thread", there_ms);
   line("minimal curl loop", curl_ms);

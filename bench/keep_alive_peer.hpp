@@ -4,9 +4,14 @@
 // the engine uses on the wire.
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -16,6 +21,25 @@
 #include <unistd.h>
 
 namespace bench {
+
+// Requests per measured run, sent in interleaved rounds so that a change in the
+// machine's load falls on every side alike.
+constexpr int kRequests = 1000;
+constexpr int kRounds = 10;
+// Requests before measuring, so every side starts with a warm connection.
+constexpr int kWarmUp = 50;
+
+// Runs the coroutine `task` on `context` until it is done; the milliseconds it took.
+template <class Task>
+double time_on_context(boost::asio::io_context& context, Task task) {
+  context.restart();  // a context that ran out of work stops until restarted
+  const auto started = std::chrono::steady_clock::now();
+  auto done = boost::asio::co_spawn(context, std::move(task), boost::asio::use_future);
+  // The engine's waits keep the context busy, so it runs until the task is done.
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
+  done.get();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
 
 inline const std::string kAnswer =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
