@@ -8,7 +8,7 @@
 
 #include "error/korvesta_error.hpp"
 #include "models/codec.hpp"
-#include "unit/settings/scratch_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace korvesta {
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::write_file;
 
 AppSettings defaults_in(const fs::path& folder) {
@@ -80,7 +80,7 @@ TEST(SettingsStoreLoad, UnusableFilesGiveTheDefaultsWithTheWorkspaceFillInAndSta
       {"an array", "[]"},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const auto file = scratch.path() / "settings.json";
     if (c.file) write_file(file, *c.file);
     SettingsStore store(scratch.path());
@@ -117,7 +117,7 @@ TEST(SettingsStoreLoad, UsableFilesKeepWhatTheySay) {
       {"trailing white space", std::string(kCustomFile) + " \n\t", "/w", {"a.example", "*.local"}},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     write_file(scratch.path() / "settings.json", c.file);
     const AppSettings loaded = SettingsStore(scratch.path()).get();
     EXPECT_EQ(loaded.theme, "dark") << c.what;
@@ -130,7 +130,7 @@ TEST(SettingsStoreLoad, UsableFilesKeepWhatTheySay) {
 }
 
 TEST(SettingsStoreLoad, EmptyWorkspacePathInTheFileIsFilledIn) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_file(
       scratch.path() / "settings.json",
       R"({"theme":"dark","locale":"en","workspacePath":"","defaultTimeoutMs":1,"followRedirects":true,)"
@@ -139,7 +139,7 @@ TEST(SettingsStoreLoad, EmptyWorkspacePathInTheFileIsFilledIn) {
 }
 
 TEST(SettingsStoreSave, WritesThePrettyFileByteForByteAndReplacesMemory) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   SettingsStore store(scratch.path());
   EXPECT_EQ(store.save(custom_settings()), custom_settings());
   EXPECT_EQ(read_file(scratch.path() / "settings.json"), kCustomFile);
@@ -157,7 +157,7 @@ TEST(SettingsStoreSave, WritesThePrettyFileByteForByteAndReplacesMemory) {
 }
 
 TEST(SettingsStoreSave, ExtraKeysOfTheFileAreGoneAfterTheNextSave) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_file(
       scratch.path() / "settings.json",
       R"({"theme":"dark","locale":"en","workspacePath":"/w","defaultTimeoutMs":1,"followRedirects":true,)"
@@ -175,7 +175,7 @@ TEST(SettingsStoreSave, WithoutADataFolderOnlyMemoryChanges) {
 }
 
 TEST(SettingsStoreSave, FailedWriteIsAnIoErrorAndKeepsMemory) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_file(scratch.path() / "plain", "a regular file");
   SettingsStore store(scratch.path() / "plain" / "data");
   const AppSettings before = store.get();

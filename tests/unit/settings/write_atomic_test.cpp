@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "error/korvesta_error.hpp"
-#include "unit/settings/scratch_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace korvesta {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::write_file;
 
 mode_t mode_of(const fs::path& path) {
@@ -35,7 +35,7 @@ mode_t current_umask() {
 }
 
 TEST(WriteAtomic, CreatesMissingFoldersAndLeavesNoTemporaryFile) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const auto folder = scratch.path() / "a" / "b";
   write_atomic(folder, "file.txt", "hello");
   EXPECT_EQ(read_file(folder / "file.txt"), "hello");
@@ -43,7 +43,7 @@ TEST(WriteAtomic, CreatesMissingFoldersAndLeavesNoTemporaryFile) {
 }
 
 TEST(WriteAtomic, ReplacesAnExistingFileWholeAndReusesAStaleTemporaryName) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_file(scratch.path() / "file.txt", "a much longer previous content");
   write_file(scratch.path() / "file.txt.tmp", "left over from a failed save");
   write_atomic(scratch.path(), "file.txt", "short");
@@ -65,7 +65,7 @@ TEST(WriteAtomic, PermissionBitsOfNewAndExistingFiles) {
       {"orders.yaml", 0600, 0600},           {"orders.yaml", 0664, 0664},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const auto target = scratch.path() / c.name;
     if (c.existing_mode) {
       write_file(target, "old");
@@ -81,13 +81,13 @@ TEST(WriteAtomic, PermissionBitsOfNewAndExistingFiles) {
 }
 
 TEST(WriteAtomic, NewSharedFileFollowsTheProcessMask) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_atomic(scratch.path(), "orders.yaml", "new");
   EXPECT_EQ(mode_of(scratch.path() / "orders.yaml"), 0666 & ~current_umask());
 }
 
 TEST(WriteAtomic, FolderThatCannotBeCreatedIsAnIoError) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   write_file(scratch.path() / "plain", "not a folder");
   try {
     write_atomic(scratch.path() / "plain" / "data", "settings.json", "{}");
@@ -99,7 +99,7 @@ TEST(WriteAtomic, FolderThatCannotBeCreatedIsAnIoError) {
 }
 
 TEST(WriteAtomic, FailedRenameLeavesTheTemporaryFileAndTheTarget) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   fs::create_directory(scratch.path() / "taken");
   write_file(scratch.path() / "taken" / "inside", "kept");
   EXPECT_THROW(write_atomic(scratch.path(), "taken", "bytes"), KorvestaError);
@@ -110,7 +110,7 @@ TEST(WriteAtomic, FailedRenameLeavesTheTemporaryFileAndTheTarget) {
 // Both writers share one temporary name; without serialization their bytes interleave.
 TEST(WriteAtomic, ConcurrentSaversOfOnePathAlwaysLeaveAWholeFile) {
   constexpr int kSavesPerThread = 1000;
-  ScratchFolder scratch;
+  TempFolder scratch;
   const auto target = scratch.path() / "settings.json";
   write_atomic(scratch.path(), "settings.json", R"({"writer":"none"})");
 

@@ -6,13 +6,13 @@
 
 #include "error/korvesta_error.hpp"
 #include "state/app_state.hpp"
-#include "unit/settings/scratch_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace korvesta {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 AppSettings with_exclusions(AppSettings settings, std::vector<std::string> hosts) {
   settings.proxy_exclude_hosts = std::move(hosts);
@@ -20,7 +20,7 @@ AppSettings with_exclusions(AppSettings settings, std::vector<std::string> hosts
 }
 
 TEST(SaveSettings, NewExclusionListReachesTheListARunningProxyReads) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   AppState state(scratch.path());
   const auto running_proxy_list = state.proxy().shared_exclude_hosts();  // what a running proxy holds
   const AppSettings sent = with_exclusions(state.settings().get(), {"api.internal"});
@@ -30,7 +30,7 @@ TEST(SaveSettings, NewExclusionListReachesTheListARunningProxyReads) {
 }
 
 TEST(SaveSettings, FailedWriteIsAnIoErrorAndChangesNeitherMemoryNorTheProxy) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   std::ofstream(scratch.path() / "plain") << "a regular file";
   AppState state(scratch.path() / "plain" / "data");
   const AppSettings before = state.settings().get();
@@ -46,7 +46,7 @@ TEST(SaveSettings, FailedWriteIsAnIoErrorAndChangesNeitherMemoryNorTheProxy) {
 }
 
 TEST(GetAppInfo, ReportsTheConstantsAndTheWorkspaceInUse) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   AppState state(scratch.path());
   struct Case {
     std::string saved_workspace_path;
@@ -69,7 +69,7 @@ TEST(GetAppInfo, ReportsTheConstantsAndTheWorkspaceInUse) {
 }
 
 TEST(GetAppInfo, BytesOfThePathThatAreNotUtf8BecomeReplacementCharacters) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   AppState state(scratch.path() / "data\xff");
   AppSettings settings = state.settings().get();
   settings.workspace_path = "";

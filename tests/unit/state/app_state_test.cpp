@@ -13,14 +13,14 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "state/paths.hpp"
-#include "unit/settings/scratch_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace korvesta {
 namespace {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 HistoryEntry entry(int n) {
   HistoryEntry e;
@@ -56,7 +56,7 @@ TEST(AppStateHistory, ListedCopyStaysAndClearingStartsANewHistory) {
 }
 
 TEST(AppStateWorkspaceRoot, FollowsTheSavedWorkspacePathEachCall) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   AppState state(scratch.path());
   EXPECT_EQ(state.workspace_root(), scratch.path() / "workspace");  // filled in at load
   struct Case {
@@ -95,7 +95,7 @@ TEST(AppStateStart, ProxyExcludesWhatTheSettingsFileSays) {
       {"key absent", std::nullopt, default_proxy_exclude_hosts()},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::string text =
         R"({"theme":"light","locale":"en","workspacePath":"/w","defaultTimeoutMs":1,"followRedirects":true,)"
         R"("proxyPort":1,"mockPort":2)";

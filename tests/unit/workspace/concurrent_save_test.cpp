@@ -4,7 +4,7 @@
 
 #include "error/korvesta_error.hpp"
 #include "models/codec.hpp"
-#include "unit/workspace/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "workspace/yaml_store.hpp"
 
 namespace korvesta::yaml_store {
@@ -19,7 +19,7 @@ EnvironmentsFile environments_of(const std::string& id, std::size_t value_size) 
 // Two writers replacing environments.yaml 1,000 times each: every read in
 // between, and the file at the end, is one whole document of one writer.
 TEST(ConcurrentSaves, EnvironmentsFileAlwaysParses) {
-  workspace::testing::TempFolder temp;
+  testing::TempFolder temp;
   const auto root = temp.path();
   const EnvironmentsFile small = environments_of("a", 10);
   const EnvironmentsFile large = environments_of("b", 200'000);

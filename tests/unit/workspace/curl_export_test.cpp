@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "workspace/curl.hpp"
 #include "workspace/env.hpp"
 

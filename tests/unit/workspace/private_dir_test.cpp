@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "error/korvesta_error.hpp"
-#include "unit/workspace/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace korvesta::workspace {
 namespace {

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "models/codec.hpp"
-#include "unit/workspace/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "workspace/yaml_store.hpp"
 
 namespace korvesta::yaml_store {
 namespace {
 
 namespace fs = std::filesystem;
-using workspace::testing::read_file;
-using workspace::testing::TempFolder;
+using testing::read_file;
+using testing::TempFolder;
 
 const fs::path kFixtures = fs::path(KORVESTA_TEST_FIXTURES) / "workspace";
 

@@ -8,7 +8,7 @@
 #include "error/korvesta_error.hpp"
 #include "models/codec.hpp"
 #include "state/app_state.hpp"
-#include "unit/workspace/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "workspace/starter_content.hpp"
 
 namespace korvesta::commands::workspace {
@@ -17,19 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using korvesta::workspace::default_collection;
 using korvesta::workspace::default_environments;
-using korvesta::workspace::testing::read_file;
-using korvesta::workspace::testing::TempFolder;
-using korvesta::workspace::testing::write_file;
-
-template <typename Call>
-std::string failure_of(Call&& call) {
-  try {
-    call();
-  } catch (const KorvestaError& error) {
-    return std::string(error.code()) + " " + error.text();
-  }
-  return "ok";
-}
+using korvesta::testing::read_file;
+using korvesta::testing::TempFolder;
+using korvesta::testing::failure_of;
+using korvesta::testing::write_file;
 
 std::vector<std::string> profile_ids(const EnvironmentsFile& environments) {
   std::vector<std::string> ids;

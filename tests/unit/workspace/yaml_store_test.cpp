@@ -5,30 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "error/korvesta_error.hpp"
-#include "unit/workspace/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "workspace/starter_content.hpp"
 
 namespace korvesta::yaml_store {
 namespace {
 
 namespace fs = std::filesystem;
-using workspace::testing::read_file;
-using workspace::testing::TempFolder;
-using workspace::testing::trash_home;
-using workspace::testing::write_file;
+using testing::read_file;
+using testing::TempFolder;
+using testing::trash_home;
+using testing::failure_of;
+using testing::write_file;
 
 const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-
-// "CODE text" of what the call throws, or "ok".
-template <typename Call>
-std::string failure_of(Call&& call) {
-  try {
-    call();
-  } catch (const KorvestaError& error) {
-    return std::string(error.code()) + " " + error.text();
-  }
-  return "ok";
-}
 
 CollectionFile named(std::string name, std::string file_name = "") {
   CollectionFile collection;
