@@ -12,7 +12,7 @@ import { startUp } from "../store/startup";
 import { createUiStore, type UiStore } from "../store/uiStore";
 import { DialogHost, NO_DIALOGS, type DialogFlags } from "./DialogHost";
 import { HeaderBar } from "./HeaderBar";
-import { ModePlaceholder } from "./panels/ModePlaceholder";
+import { ModePanel } from "./panels/ModePanel";
 import { Sidebar } from "./sidebar/Sidebar";
 import { Toast } from "./Toast";
 import { RequestWorkbench } from "./workbench/RequestWorkbench";
@@ -95,7 +95,7 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
               copyFailed={(failure) => store.notify(requestActions.copyFailedText(failure))}
             />
           ) : (
-            <ModePlaceholder key={mode.id} t={t} mode={mode} />
+            <ModePanel key={mode.id} mode={mode.id} t={t} locale={locale} store={store} state={state} />
           )}
         </main>
       </div>

@@ -1,0 +1,7 @@
+import { MODES } from "../../modes";
+import { ModePlaceholder } from "./ModePlaceholder";
+import type { PanelProps } from "./panelProps";
+
+export function MockPanel({ t }: PanelProps) {
+  return <ModePlaceholder t={t} mode={MODES.find((m) => m.id === "mock")!} />;
+}
