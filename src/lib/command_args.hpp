@@ -52,6 +52,9 @@ class ArgumentReader {
 
   ChannelSender channel(std::string_view key) const;
 
+  // The application handle, for global events.
+  const EventEmitter& app() const { return context_.app; }
+
  private:
   const nlohmann::json* find(std::string_view key) const;
 

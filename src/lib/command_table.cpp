@@ -10,6 +10,7 @@
 
 #include "commands/app.hpp"
 #include "commands/http.hpp"
+#include "commands/runner.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
 #include "lib/dispatch.hpp"
@@ -128,10 +129,12 @@ awaitable<std::string> send_http_request(const ArgumentReader& a) {
   co_return write_json(co_await commands::http::send_http_request(state, std::move(request), std::move(variables)));
 }
 awaitable<std::string> run_collection(const ArgumentReader& a) {
-  a.state();
-  a.required<CollectionRunRequest>("request");
-  not_built("run_collection");
-  co_return kNull;
+  auto& state = a.state();
+  auto request = a.required<CollectionRunRequest>("request");
+  auto progress = [app = a.app()](const CollectionRunProgress& p) {
+    app.emit(net::kRunnerProgressEvent, write_json(p));
+  };
+  co_return write_json(co_await commands::runner::run_collection(state, std::move(request), std::move(progress)));
 }
 std::string cancel_collection_run(const ArgumentReader& a) {
   auto& state = a.state();

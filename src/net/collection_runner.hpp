@@ -3,13 +3,22 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/awaitable.hpp>
+
+#include "models/run.hpp"
+#include "net/runner.hpp"
 #include "util/cancel_flags.hpp"
 
 namespace korvesta {
 
-// Registry of the running collection runs: run id to the run's cancel flag.
+// Registry of the running collection runs (run id to the run's cancel flag), and the runner.
 class CollectionRunner {
  public:
+  // Runs the plan's selected requests in order under a fresh run id (net/runner.cpp). Throws
+  // KorvestaError (INVALID_INPUT) when nothing is selected; failed requests are steps, not errors.
+  boost::asio::awaitable<CollectionRunReport> run(net::ProgressSink progress, net::RunPlan plan,
+                                                  net::RunHooks hooks = {});
+
   // Registers a run that starts now and returns its flag.
   CancelFlag register_run(std::string run_id) { return runs_.add(std::move(run_id)); }
   void unregister_run(const std::string& run_id) { runs_.remove(run_id); }
