@@ -7,7 +7,7 @@ import { cancelRun, clampDelay, copyReport, reportFileName, runCollection, saveR
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
-function shell(answers: Record<string, Answer>, extra: Partial<ShellBridge> = {}) {
+function shell(answers: Record<string, Answer>, extra: Record<string, unknown> = {}) {
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>) => {
     const answer = answers[cmd];
     if (!answer) throw new Error(`unexpected command ${cmd}`);
@@ -108,15 +108,14 @@ describe("runner actions in the shell", () => {
     expect(store.get().toast).toBe(en.copied);
 
     const save = vi.fn(async () => "/tmp/out/orders-api-2-run-report.xml");
-    const invoke = shell({ save_exported_spec: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: read-only" }) }, {
-      dialog: { save, open: vi.fn() },
-    } as Partial<ShellBridge>);
+    const dialog = { dialog: { save, open: vi.fn(), message: vi.fn() } };
+    const invoke = shell({ save_exported_spec: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: read-only" }) }, dialog);
     await saveReport(store, en, report, "junit");
     expect(store.get().toast).toBe("I/O error: read-only");
     expect(save).toHaveBeenCalledWith({ defaultPath: "orders-api-2-run-report.xml" });
     expect(invoke.mock.calls[0][1]).toEqual({ filePath: "/tmp/out/orders-api-2-run-report.xml", content: "<xml/>" });
 
-    shell({ save_exported_spec: (a) => a.filePath }, { dialog: { save, open: vi.fn() } } as Partial<ShellBridge>);
+    shell({ save_exported_spec: (a) => a.filePath }, dialog);
     await saveReport(store, en, report, "markdown");
     expect(store.get().toast).toBe(`${en.exportSaved}: /tmp/out/orders-api-2-run-report.xml`);
   });
