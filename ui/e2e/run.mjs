@@ -5,8 +5,9 @@ import { chromium } from "playwright-core";
 import { serveDist } from "./staticServer.mjs";
 import { tests as shellTests } from "./preview.e2e.mjs";
 import { tests as workbenchTests } from "./workbench.e2e.mjs";
+import { tests as runnerTests } from "./runner.e2e.mjs";
 
-const tests = { ...shellTests, ...workbenchTests };
+const tests = { ...shellTests, ...workbenchTests, ...runnerTests };
 
 const ROOT = fileURLToPath(new URL("..", import.meta.url));
 const OUT = `${ROOT}test-results`;

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import * as runner from "../../store/actions/runnerActions";
 import { activeEnvVars } from "../../store/derived";
 import type { CollectionRunProgress, CollectionRunReport } from "../../types";
-import { BUTTON, FIELD } from "../ui";
+import { FIELD } from "../ui";
 import type { PanelProps } from "./panelProps";
 import { RunnerReportView } from "./RunnerReportView";
 import { RunnerStepList } from "./RunnerStepList";
@@ -104,7 +104,7 @@ export function RunnerPanel({ t, store, state }: PanelProps) {
         ) : (
           <button
             type="button"
-            className={`${BUTTON} border-indigo-500 bg-indigo-600 font-medium text-white hover:bg-indigo-500`}
+            className="flex h-7 items-center gap-1.5 rounded-md bg-indigo-600 px-3 font-medium text-white hover:bg-indigo-500 disabled:opacity-60"
             disabled={!collection || selected.length === 0}
             onClick={() => void run()}
             data-testid="runner-run"
