@@ -45,25 +45,21 @@ void persist_final_vars(const fs::path& root, const std::vector<EnvVariable>& fi
 boost::asio::awaitable<CollectionRunReport> run_collection(AppState& state, CollectionRunRequest request,
                                                            net::ProgressSink progress, net::RunHooks hooks) {
   const fs::path root = state.workspace_root();
-  net::RunPlan plan{.collection_id = request.collection_id,
-                    .collection_name = std::move(request.collection_name),
-                    .requests = std::move(request.requests),
-                    .selected_request_ids = std::move(request.selected_request_ids),
-                    .variables = std::move(request.env_variables),
-                    .delay_ms = request.delay_ms,
-                    .stop_on_failure = request.stop_on_failure};
-  if (plan.requests.empty()) {
+  if (request.requests.empty()) {
     yaml_store::ensure_workspace_dir(root);
     auto collection = net::find_collection(yaml_store::list_collections(root), request.collection_id);
     if (!collection) throw KorvestaError::workspace("collection not found: " + request.collection_id);
-    plan.requests = std::move(collection->requests);
-    if (trim_unicode_space(plan.collection_name).empty()) plan.collection_name = std::move(collection->name);
+    request.requests = std::move(collection->requests);
+    if (trim_unicode_space(request.collection_name).empty())
+      request.collection_name = std::move(collection->name);
   }
-  if (plan.variables.empty()) plan.variables = starting_variables(root);
+  if (request.env_variables.empty()) request.env_variables = starting_variables(root);
 
   auto runner = state.runner();  // kept alive for the whole run
-  CollectionRunReport report = co_await runner->run(std::move(progress), std::move(plan), std::move(hooks));
-  if (request.persist_extracted_vars) persist_final_vars(root, report.final_vars);
+  const bool persist = request.persist_extracted_vars;
+  CollectionRunReport report =
+      co_await runner->run(std::move(progress), std::move(request), std::move(hooks));
+  if (persist) persist_final_vars(root, report.final_vars);
   co_return report;
 }
 

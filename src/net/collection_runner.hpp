@@ -14,9 +14,10 @@ namespace korvesta {
 // Registry of the running collection runs (run id to the run's cancel flag), and the runner.
 class CollectionRunner {
  public:
-  // Runs the plan's selected requests in order under a fresh run id (net/runner.cpp). Throws
-  // KorvestaError (INVALID_INPUT) when nothing is selected; failed requests are steps, not errors.
-  boost::asio::awaitable<CollectionRunReport> run(net::ProgressSink progress, net::RunPlan plan,
+  // Runs the request's selected requests in order under a fresh run id, starting from its
+  // envVariables as given (net/runner.cpp); persisting is the command's. Throws KorvestaError
+  // (INVALID_INPUT) when nothing is selected; failed requests are steps, not errors.
+  boost::asio::awaitable<CollectionRunReport> run(net::ProgressSink progress, CollectionRunRequest plan,
                                                   net::RunHooks hooks = {});
 
   // Registers a run that starts now and returns its flag.

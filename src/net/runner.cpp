@@ -162,7 +162,8 @@ CollectionRunReport finish_report(std::string run_id, std::string collection_id,
 namespace korvesta {
 
 boost::asio::awaitable<CollectionRunReport> CollectionRunner::run(net::ProgressSink progress,
-                                                                  net::RunPlan plan, net::RunHooks hooks) {
+                                                                  CollectionRunRequest plan,
+                                                                  net::RunHooks hooks) {
   using net::Clock;
   std::vector<HttpRequestSpec> requests =
       net::select_requests(std::move(plan.requests), plan.selected_request_ids);
@@ -178,7 +179,7 @@ boost::asio::awaitable<CollectionRunReport> CollectionRunner::run(net::ProgressS
       trim_unicode_space(plan.collection_name).empty() ? plan.collection_id : plan.collection_name;
   const std::uint64_t total_steps = requests.size();
   const auto delay = std::chrono::milliseconds(std::min(plan.delay_ms, net::kMaxRunDelayMs));
-  std::vector<EnvVariable> variables = std::move(plan.variables);
+  std::vector<EnvVariable> variables = std::move(plan.env_variables);
   std::vector<CollectionRunStepResult> steps;
   steps.reserve(requests.size());
   const auto run_started = Clock::now();

@@ -36,17 +36,6 @@ using StepExecutor = std::function<boost::asio::awaitable<HttpResponseData>(cons
 // Waits between two steps.
 using StepSleep = std::function<boost::asio::awaitable<void>(std::chrono::milliseconds)>;
 
-// What one run is asked to do, after the command has resolved requests and variables.
-struct RunPlan {
-  std::string collection_id;
-  std::string collection_name;
-  std::vector<HttpRequestSpec> requests;
-  std::vector<std::string> selected_request_ids;
-  std::vector<EnvVariable> variables;
-  std::uint64_t delay_ms = 0;
-  bool stop_on_failure = false;
-};
-
 // How a run sends and waits; empty members mean execute_request and a steady timer on the
 // run's executor. Tests and benchmarks put their own in.
 struct RunHooks {

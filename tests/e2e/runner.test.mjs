@@ -63,6 +63,20 @@ async function choose(driver, css, value) {
 
 const text = (element) => element.getAttribute("textContent");
 
+// The two-step collection: the session from `loginPath` is sent by the Echo step.
+async function saveRunCheck(driver, loginPath) {
+  const saved = await invoke(driver, "save_collection", {
+    collection: {
+      id: "col-run",
+      name: "Run Check",
+      fileName: "run-check.yaml",
+      description: "",
+      requests: [request("login", "Log In", "", session(loginPath)), request("echo", "Echo", "{{base}}/echo?s={{session}}")],
+    },
+  });
+  assert.ok(saved.ok, JSON.stringify(saved.error));
+}
+
 describe("the collection runner in the real window", () => {
   let app;
   let peer;
@@ -72,16 +86,7 @@ describe("the collection runner in the real window", () => {
     app = await launch();
     const { driver } = app;
     const base = `http://127.0.0.1:${peer.port}`;
-    const saved = await invoke(driver, "save_collection", {
-      collection: {
-        id: "col-run",
-        name: "Run Check",
-        fileName: "",
-        description: "",
-        requests: [request("login", "Log In", "", session("/login")), request("echo", "Echo", "{{base}}/echo?s={{session}}")],
-      },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved.error));
+    await saveRunCheck(driver, "/login");
     const environments = await invoke(driver, "save_environments", {
       environments: {
         activeId: "dev",
@@ -134,16 +139,7 @@ describe("the collection runner in the real window", () => {
 
   test("leaving the mode during the run still brings the persisted variable into the environments", async () => {
     const { driver } = app;
-    const saved = await invoke(driver, "save_collection", {
-      collection: {
-        id: "col-run",
-        name: "Run Check",
-        fileName: "run-check.yaml",
-        description: "",
-        requests: [request("login", "Log In", "", session("/slow-login")), request("echo", "Echo", "{{base}}/echo?s={{session}}")],
-      },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved.error));
+    await saveRunCheck(driver, "/slow-login");
     // The run request carries the requests as the interface holds them, so the store learns of the change first.
     await driver.navigate().refresh();
     await driver.wait(until.elementLocated(By.xpath('//*[@data-testid="collection-card"]//span[text()="Run Check"]')), UI_MS);

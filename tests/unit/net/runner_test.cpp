@@ -84,7 +84,7 @@ struct FakeRun {
             }};
   }
 
-  CollectionRunReport run(RunPlan plan) {
+  CollectionRunReport run(CollectionRunRequest plan) {
     boost::asio::io_context context;
     auto sink = [this](const CollectionRunProgress& p) { progress.push_back(p); };
     auto result =
@@ -94,18 +94,18 @@ struct FakeRun {
   }
 };
 
-RunPlan plan_of(std::vector<HttpRequestSpec> requests, std::vector<EnvVariable> variables = {}) {
-  RunPlan plan;
+CollectionRunRequest plan_of(std::vector<HttpRequestSpec> requests, std::vector<EnvVariable> variables = {}) {
+  CollectionRunRequest plan;
   plan.collection_id = "col-1";
   plan.requests = std::move(requests);
-  plan.variables = std::move(variables);
+  plan.env_variables = std::move(variables);
   return plan;
 }
 
 TEST(CollectionRun, SelectionKeepsCollectionOrderAndRejectsAnEmptyChoice) {
   FakeRun fake;
   for (auto id : {"a", "b", "c"}) fake.replies[id] = [] { return response(200); };
-  RunPlan plan = plan_of({request("a"), request("b"), request("c")});
+  CollectionRunRequest plan = plan_of({request("a"), request("b"), request("c")});
   plan.selected_request_ids = {"c", "a", "c", "zzz"};
   const auto report = fake.run(plan);
   ASSERT_EQ(report.steps.size(), 2u);
@@ -118,7 +118,8 @@ TEST(CollectionRun, SelectionKeepsCollectionOrderAndRejectsAnEmptyChoice) {
 
   for (const auto& ids : std::vector<std::vector<std::string>>{{"nothing"}, {}}) {
     FakeRun empty;
-    RunPlan none = plan_of(ids.empty() ? std::vector<HttpRequestSpec>{} : std::vector{request("a")});
+    CollectionRunRequest none =
+        plan_of(ids.empty() ? std::vector<HttpRequestSpec>{} : std::vector{request("a")});
     none.selected_request_ids = ids;
     try {
       empty.run(none);
@@ -243,7 +244,7 @@ TEST(CollectionRun, StopOnFailureEndsAfterTheFailedStep) {
   FakeRun fake;
   fake.replies["a"] = [] { return response(500); };
   fake.replies["b"] = [] { return response(200); };
-  RunPlan plan = plan_of({request("a"), request("b"), request("b")});
+  CollectionRunRequest plan = plan_of({request("a"), request("b"), request("b")});
   plan.stop_on_failure = true;
   plan.delay_ms = 10;
   const auto report = fake.run(plan);
@@ -258,7 +259,7 @@ TEST(CollectionRun, StopOnFailureEndsAfterTheFailedStep) {
 TEST(CollectionRun, DelaysAreCappedAndNeverFollowTheLastStep) {
   FakeRun fake;
   fake.replies["a"] = [] { return response(200); };
-  RunPlan plan = plan_of({request("a"), request("a"), request("a")});
+  CollectionRunRequest plan = plan_of({request("a"), request("a"), request("a")});
   plan.delay_ms = 100000;
   const auto report = fake.run(plan);
   EXPECT_EQ(report.executed_steps, 3u);
@@ -306,7 +307,7 @@ TEST(CollectionRun, CancelStopsBeforeTheNextStep) {
     fake.on_sleep = [&] {
       if (!c.cancel_in_send) cancel_all();
     };
-    RunPlan plan = plan_of({request("a"), request("a"), request("a")});
+    CollectionRunRequest plan = plan_of({request("a"), request("a"), request("a")});
     plan.delay_ms = c.delay_ms;
     const auto report = fake.run(plan);
     EXPECT_TRUE(report.cancelled);
