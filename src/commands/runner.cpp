@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/workspace.hpp"
 #include "error/korvesta_error.hpp"
 #include "state/app_state.hpp"
 #include "util/unicode_space.hpp"
@@ -46,8 +47,8 @@ boost::asio::awaitable<CollectionRunReport> run_collection(AppState& state, Coll
                                                            net::ProgressSink progress, net::RunHooks hooks) {
   const fs::path root = state.workspace_root();
   if (request.requests.empty()) {
-    yaml_store::ensure_workspace_dir(root);
-    auto collection = net::find_collection(yaml_store::list_collections(root), request.collection_id);
+    // Prepared as the workspace commands prepare it (the temporary fallback made private first).
+    auto collection = net::find_collection(workspace::list_collections(state), request.collection_id);
     if (!collection) throw KorvestaError::workspace("collection not found: " + request.collection_id);
     request.requests = std::move(collection->requests);
     if (trim_unicode_space(request.collection_name).empty())
