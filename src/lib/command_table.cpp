@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "commands/app.hpp"
+#include "commands/benchmark.hpp"
 #include "commands/http.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
@@ -210,11 +211,11 @@ std::string proxy_clear_entries(const ArgumentReader& a) {
   return write_json(proxy.status());
 }
 awaitable<std::string> run_benchmark(const ArgumentReader& a) {
-  a.state();
-  a.required<BenchmarkConfig>("config");
-  a.channel("onProgress");
-  not_built("run_benchmark");
-  co_return kNull;
+  auto& state = a.state();
+  auto config = a.required<BenchmarkConfig>("config");
+  auto on_progress = a.channel("onProgress");
+  co_return write_json(
+      co_await commands::benchmark::run_benchmark(state, std::move(config), std::move(on_progress)));
 }
 std::string cancel_benchmark(const ArgumentReader& a) {
   auto& state = a.state();
