@@ -1,7 +1,132 @@
-import { MODES } from "../../modes";
-import { ModePlaceholder } from "./ModePlaceholder";
+import { Gauge, Play, Square } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import {
+  BENCH_MAX_CONCURRENCY,
+  BENCH_MAX_TOTAL,
+  benchFieldValue,
+  cancelActiveBenchmark,
+  runActiveBenchmark,
+} from "../../store/actions/benchActions";
+import type { BenchmarkProgress, BenchmarkReport } from "../../types";
+import { BUTTON, FIELD } from "../ui";
+import { benchPercent } from "./benchFigures";
+import { BenchReportView } from "./BenchReportView";
 import type { PanelProps } from "./panelProps";
 
-export function BenchPanel({ t }: PanelProps) {
-  return <ModePlaceholder t={t} mode={MODES.find((m) => m.id === "benchmark")!} />;
+// Field sizes a fresh panel starts with.
+const INITIAL_CONCURRENCY = 8;
+const INITIAL_TOTAL = 100;
+
+// Load benchmark of the active request: run sizes, live progress and the report of the last run.
+export function BenchPanel({ t, store, state }: PanelProps) {
+  const [concurrency, setConcurrency] = useState(INITIAL_CONCURRENCY);
+  const [totalRequests, setTotalRequests] = useState(INITIAL_TOTAL);
+  const [running, setRunning] = useState(false);
+  const [progress, setProgress] = useState<BenchmarkProgress | null>(null);
+  const [report, setReport] = useState<BenchmarkReport | null>(null);
+  // A run outlives the panel in the core; its answer is not shown once the panel is gone.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+
+  const start = async () => {
+    setRunning(true);
+    setProgress(null);
+    setReport(null);
+    const answer = await runActiveBenchmark(store, { concurrency, totalRequests }, (message) => {
+      if (shown.current) setProgress(message);
+    });
+    if (!shown.current) return;
+    if (answer) setReport(answer);
+    setRunning(false);
+  };
+
+  const request = state.activeRequest;
+  const percent = benchPercent(progress);
+  return (
+    <div className="flex h-full min-h-0 flex-col gap-3 overflow-auto p-4" data-testid="bench-panel">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div className="min-w-0">
+          <h2 className="flex items-center gap-2 text-sm font-semibold text-slate-100">
+            <Gauge size={16} className="text-indigo-400" />
+            {t.benchTitle}
+          </h2>
+          <div className="mt-1 truncate font-mono text-[11px] text-slate-500" data-testid="bench-target">
+            {"Target: " + request.method + " " + request.url}
+          </div>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <label className="flex items-center gap-1.5 text-xs text-slate-400">
+            {t.benchConcurrency}
+            <input
+              type="number"
+              min={1}
+              max={BENCH_MAX_CONCURRENCY}
+              className={`${FIELD} w-20`}
+              value={concurrency}
+              disabled={running}
+              onChange={(e) => setConcurrency(benchFieldValue(e.target.value, BENCH_MAX_CONCURRENCY))}
+            />
+          </label>
+          <label className="flex items-center gap-1.5 text-xs text-slate-400">
+            {t.benchTotal}
+            <input
+              type="number"
+              min={1}
+              max={BENCH_MAX_TOTAL}
+              className={`${FIELD} w-24`}
+              value={totalRequests}
+              disabled={running}
+              onChange={(e) => setTotalRequests(benchFieldValue(e.target.value, BENCH_MAX_TOTAL))}
+            />
+          </label>
+          {running ? (
+            <button
+              type="button"
+              className={`${BUTTON} border-rose-500/50 bg-rose-600 text-white hover:bg-rose-500`}
+              onClick={() => void cancelActiveBenchmark(store, progress)}
+            >
+              <Square size={13} />
+              {t.benchCancel}
+            </button>
+          ) : (
+            <button
+              type="button"
+              className={`${BUTTON} border-indigo-500/50 bg-indigo-600 text-white hover:bg-indigo-500`}
+              onClick={() => void start()}
+            >
+              <Play size={13} />
+              {t.benchStart}
+            </button>
+          )}
+        </div>
+      </div>
+
+      {(running || progress) && (
+        <div className="rounded-lg border border-slate-800 bg-slate-900 p-3" data-testid="bench-progress">
+          <div className="flex items-center justify-between font-mono text-xs text-slate-300">
+            <span data-testid="bench-progress-count">
+              {`${progress?.completed ?? 0} / ${progress?.total ?? totalRequests} (${percent}%)`}
+            </span>
+            <span data-testid="bench-progress-qps">{progress ? `${progress.currentQps} req/s` : "Starting..."}</span>
+          </div>
+          <div className="mt-2 h-2 overflow-hidden rounded bg-slate-950">
+            <div className="h-full rounded bg-indigo-500 transition-all" style={{ width: `${percent}%` }} data-testid="bench-progress-bar" />
+          </div>
+        </div>
+      )}
+
+      {report ? (
+        <BenchReportView t={t} report={report} />
+      ) : (
+        <div className="flex flex-1 items-center justify-center text-xs text-slate-500" data-testid="bench-hint">
+          {`${t.benchConcurrency} · ${t.benchTotal} → ${t.benchStart}`}
+        </div>
+      )}
+    </div>
+  );
 }
