@@ -8,7 +8,7 @@ import {
   runActiveBenchmark,
 } from "../../store/actions/benchActions";
 import type { BenchmarkProgress, BenchmarkReport } from "../../types";
-import { BUTTON, FIELD } from "../ui";
+import { FIELD } from "../ui";
 import { benchPercent } from "./benchFigures";
 import { BenchReportView } from "./BenchReportView";
 import type { PanelProps } from "./panelProps";
@@ -16,6 +16,8 @@ import type { PanelProps } from "./panelProps";
 // Field sizes a fresh panel starts with.
 const INITIAL_CONCURRENCY = 8;
 const INITIAL_TOTAL = 100;
+// The start and cancel buttons: filled, keeping their colour under the pointer.
+const ACTION = "flex h-7 shrink-0 items-center gap-1.5 rounded-md px-3 text-xs font-medium text-white disabled:opacity-50";
 
 // Load benchmark of the active request: run sizes, live progress and the report of the last run.
 export function BenchPanel({ t, store, state }: PanelProps) {
@@ -67,6 +69,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
               min={1}
               max={BENCH_MAX_CONCURRENCY}
               className={`${FIELD} w-20`}
+              data-testid="bench-concurrency"
               value={concurrency}
               disabled={running}
               onChange={(e) => setConcurrency(benchFieldValue(e.target.value, BENCH_MAX_CONCURRENCY))}
@@ -79,6 +82,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
               min={1}
               max={BENCH_MAX_TOTAL}
               className={`${FIELD} w-24`}
+              data-testid="bench-total"
               value={totalRequests}
               disabled={running}
               onChange={(e) => setTotalRequests(benchFieldValue(e.target.value, BENCH_MAX_TOTAL))}
@@ -87,8 +91,9 @@ export function BenchPanel({ t, store, state }: PanelProps) {
           {running ? (
             <button
               type="button"
-              className={`${BUTTON} border-rose-500/50 bg-rose-600 text-white hover:bg-rose-500`}
+              className={`${ACTION} bg-rose-500 hover:bg-rose-400`}
               onClick={() => void cancelActiveBenchmark(store, progress)}
+              data-testid="bench-cancel"
             >
               <Square size={13} />
               {t.benchCancel}
@@ -96,8 +101,9 @@ export function BenchPanel({ t, store, state }: PanelProps) {
           ) : (
             <button
               type="button"
-              className={`${BUTTON} border-indigo-500/50 bg-indigo-600 text-white hover:bg-indigo-500`}
+              className={`${ACTION} bg-indigo-600 hover:bg-indigo-500`}
               onClick={() => void start()}
+              data-testid="bench-start"
             >
               <Play size={13} />
               {t.benchStart}
