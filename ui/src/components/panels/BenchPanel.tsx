@@ -121,7 +121,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
             <span data-testid="bench-progress-qps">{progress ? `${progress.currentQps} req/s` : "Starting..."}</span>
           </div>
           <div className="mt-2 h-2 overflow-hidden rounded bg-slate-950">
-            <div className="h-full rounded bg-indigo-500 transition-all" style={{ width: `${percent}%` }} data-testid="bench-progress-bar" />
+            <div className="h-full rounded bg-indigo-500" style={{ width: `${percent}%` }} data-testid="bench-progress-bar" />
           </div>
         </div>
       )}
