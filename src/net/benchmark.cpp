@@ -142,7 +142,8 @@ class LanesDone {
 // Unregisters the run once: when its requests have ended, or however else its coroutine ends.
 class Registration {
  public:
-  Registration(BenchmarkManager& manager, std::string run_id) : manager_(manager), run_id_(std::move(run_id)) {}
+  Registration(BenchmarkManager& manager, std::string run_id)
+      : manager_(manager), run_id_(std::move(run_id)) {}
   ~Registration() { end(); }
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
@@ -159,7 +160,8 @@ class Registration {
 };
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
 }
 
 // Reads and drops the body up to the drain limit; a body that breaks off still counts by its status.
@@ -257,7 +259,8 @@ awaitable<BenchmarkReport> BenchmarkManager::run(BenchmarkConfig config, Progres
   std::string run_id = new_uuid_v4();
   CancelFlag cancel = register_run(run_id);
   Registration registration(*this, run_id);
-  auto run = std::make_shared<RunShared>(run_id, request_count, cancel, std::move(target), std::move(progress));
+  auto run =
+      std::make_shared<RunShared>(run_id, request_count, cancel, std::move(target), std::move(progress));
   std::vector<net::HttpClient> clients;
   clients.reserve(engines.size());
   for (net::HttpEngine* engine : engines) clients.emplace_back(*engine, shared_client->config());

@@ -36,7 +36,8 @@ class PreparedTarget {
 
   // A request with a dynamic variable is validated once by building it, then kept as it is;
   // any other is interpolated and prepared. Throws the preparation's KorvestaError.
-  static PreparedTarget from_config(const HttpRequestSpec& request, const std::vector<EnvVariable>& variables);
+  static PreparedTarget from_config(const HttpRequestSpec& request,
+                                    const std::vector<EnvVariable>& variables);
 
   // One request ready to send; only a Dynamic target can throw (KorvestaError).
   PreparedHttpRequest build() const;

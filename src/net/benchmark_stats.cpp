@@ -11,9 +11,21 @@ namespace {
 
 // Statuses common enough to have their key text ready.
 constexpr std::array<std::pair<std::uint16_t, std::string_view>, 15> kCommonStatusKeys{{
-    {200, "200"}, {201, "201"}, {204, "204"}, {301, "301"}, {302, "302"},
-    {304, "304"}, {400, "400"}, {401, "401"}, {403, "403"}, {404, "404"},
-    {429, "429"}, {500, "500"}, {502, "502"}, {503, "503"}, {504, "504"},
+    {200, "200"},
+    {201, "201"},
+    {204, "204"},
+    {301, "301"},
+    {302, "302"},
+    {304, "304"},
+    {400, "400"},
+    {401, "401"},
+    {403, "403"},
+    {404, "404"},
+    {429, "429"},
+    {500, "500"},
+    {502, "502"},
+    {503, "503"},
+    {504, "504"},
 }};
 
 // Maps a double's bits so that unsigned comparison follows the IEEE total order.
@@ -25,7 +37,9 @@ std::uint64_t total_order_key(double x) {
 
 }  // namespace
 
-double round_to_hundredths(double x) { return std::round(x * 100.0) / 100.0; }
+double round_to_hundredths(double x) {
+  return std::round(x * 100.0) / 100.0;
+}
 
 std::size_t percentile_index(std::size_t n, double p) {
   if (n == 0) return 0;

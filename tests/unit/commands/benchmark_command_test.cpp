@@ -52,9 +52,11 @@ class BenchmarkCommand : public ::testing::Test {
         if (message.kind == OutboundKind::Channel && message.id == kChannel) {
           result.raw_channel.push_back(message.json);
           result.channel.push_back(json::parse(message.json));
-        } else if (message.id == id && message.kind != OutboundKind::Event && message.kind != OutboundKind::Channel) {
+        } else if (message.id == id && message.kind != OutboundKind::Event &&
+                   message.kind != OutboundKind::Channel) {
           result.raw_answer = message.json;
-          result.answer = json{{message.kind == OutboundKind::Resolve ? "ok" : "error", json::parse(message.json)}};
+          result.answer =
+              json{{message.kind == OutboundKind::Resolve ? "ok" : "error", json::parse(message.json)}};
           return result;
         }
       }
@@ -78,15 +80,16 @@ class BenchmarkCommand : public ::testing::Test {
 
 TEST_F(BenchmarkCommand, ProgressComesOnTheChannelBeforeTheReport) {
   LoopbackHttpServer server([](const RecordedRequest&) { return reply(200, {}, "ok"); });
-  const auto run = call("run_benchmark", {{"config", config(server.url("/"), 2, 10)}, {"onProgress", {{"__channel", kChannel}}}});
+  const auto run = call("run_benchmark", {{"config", config(server.url("/"), 2, 10)},
+                                          {"onProgress", {{"__channel", kChannel}}}});
   ASSERT_TRUE(run.answer.contains("ok")) << run.raw_answer;
   const json& report = run.answer["ok"];
   EXPECT_EQ(report["completed"], 10);
   EXPECT_EQ(report["statusHistogram"], (json{{"200", 10}}));
   EXPECT_EQ(keys_in_order(run.raw_answer),
-            (std::vector<std::string>{"runId", "cancelled", "totalRequests", "completed", "succeeded", "failed",
-                                      "elapsedMs", "qps", "minMs", "avgMs", "p50Ms", "p95Ms", "p99Ms", "maxMs",
-                                      "statusHistogram"}));
+            (std::vector<std::string>{"runId", "cancelled", "totalRequests", "completed", "succeeded",
+                                      "failed", "elapsedMs", "qps", "minMs", "avgMs", "p50Ms", "p95Ms",
+                                      "p99Ms", "maxMs", "statusHistogram"}));
 
   ASSERT_EQ(run.channel.size(), 10u);
   for (const auto& message : run.channel) {
@@ -101,15 +104,17 @@ TEST_F(BenchmarkCommand, ProgressComesOnTheChannelBeforeTheReport) {
 }
 
 TEST_F(BenchmarkCommand, ErrorsAreAnsweredWithoutProgress) {
-  const auto invalid = call("run_benchmark", {{"config", config("::nope", 2, 10)}, {"onProgress", {{"__channel", kChannel}}}});
+  const auto invalid =
+      call("run_benchmark", {{"config", config("::nope", 2, 10)}, {"onProgress", {{"__channel", kChannel}}}});
   ASSERT_TRUE(invalid.answer.contains("error")) << invalid.raw_answer;
   EXPECT_EQ(invalid.answer["error"]["code"], "INVALID_URL");
   EXPECT_TRUE(invalid.channel.empty());
 
   const auto no_channel = call("run_benchmark", {{"config", config("http://127.0.0.1:9/", 1, 1)}});
   EXPECT_EQ(no_channel.answer,
-            (json{{"error", "invalid args `onProgress` for command `run_benchmark`: command run_benchmark missing "
-                            "required key onProgress"}}));
+            (json{{"error",
+                   "invalid args `onProgress` for command `run_benchmark`: command run_benchmark missing "
+                   "required key onProgress"}}));
 }
 
 }  // namespace

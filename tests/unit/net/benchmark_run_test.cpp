@@ -90,7 +90,8 @@ TEST(BenchmarkRun, OutcomesAreCountedByStatusAndKey) {
   };
   BenchmarkManager manager;
   for (const auto& c : cases) {
-    const auto [report, progress] = run_benchmark(manager, config_for(get_request(server.url(c.path), c.follow_redirects), 3, 12));
+    const auto [report, progress] =
+        run_benchmark(manager, config_for(get_request(server.url(c.path), c.follow_redirects), 3, 12));
     EXPECT_EQ(report.total_requests, 12u) << c.path;
     EXPECT_EQ(report.completed, 12u) << c.path;
     EXPECT_EQ(report.succeeded, c.succeeded ? 12u : 0u) << c.path;
@@ -154,7 +155,8 @@ TEST(BenchmarkRun, ARequestThatCannotBePreparedRejectsBeforeAnythingIsSent) {
     BenchmarkManager manager;
     std::atomic<int> messages{0};
     try {
-      run_benchmark(manager, config_for(get_request(c.url), 2, 5), [&](const BenchmarkProgress&) { ++messages; });
+      run_benchmark(manager, config_for(get_request(c.url), 2, 5),
+                    [&](const BenchmarkProgress&) { ++messages; });
       ADD_FAILURE() << c.url << " was accepted";
     } catch (const KorvestaError& error) {
       EXPECT_EQ(error.kind(), c.kind) << c.url << ": " << error.message();
@@ -200,7 +202,8 @@ TEST(BenchmarkRun, ConcurrencyBoundsRequestsInFlightAndConnections) {
     InFlight in_flight;
     LoopbackHttpServer server([&](const RecordedRequest&) { return in_flight.answer(c.hold); });
     BenchmarkManager manager;
-    const auto report = run_benchmark(manager, config_for(get_request(server.url("/")), c.concurrency, c.total)).report;
+    const auto report =
+        run_benchmark(manager, config_for(get_request(server.url("/")), c.concurrency, c.total)).report;
     EXPECT_EQ(report.total_requests, c.requests) << c.concurrency;
     EXPECT_EQ(report.succeeded, c.requests) << c.concurrency;
     EXPECT_EQ(server.requests().size(), c.requests) << c.concurrency;
@@ -245,10 +248,10 @@ TEST(BenchmarkRun, CancelStopsStartingRequestsAndTheRunCountsThoseInFlight) {
   });
   BenchmarkManager manager;
   std::atomic<bool> accepted{false};
-  const auto [report, progress] =
-      run_benchmark(manager, config_for(get_request(server.url("/")), 2, 200), [&](const BenchmarkProgress& p) {
-        if (!accepted) accepted = manager.cancel(p.run_id);
-      });
+  const auto [report, progress] = run_benchmark(manager, config_for(get_request(server.url("/")), 2, 200),
+                                                [&](const BenchmarkProgress& p) {
+                                                  if (!accepted) accepted = manager.cancel(p.run_id);
+                                                });
   EXPECT_TRUE(accepted.load());
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(report.total_requests, 200u);
@@ -264,7 +267,8 @@ TEST(BenchmarkRun, ABodyIsDrainedOnlyUpToItsLimit) {
   const std::string first(net::kBenchmarkBodyDrainLimit, 'x');
   // Past the limit the server stalls: a reader that went on would wait for the time-out.
   LoopbackHttpServer server([&](const RecordedRequest&) {
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(first.size() + 10) + "\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(first.size() + 10) + "\r\n\r\n";
     return ScriptedReply{{{head + first}, {"0123456789", 30s}}};
   });
   auto request = get_request(server.url("/big"));

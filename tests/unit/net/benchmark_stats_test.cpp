@@ -31,10 +31,10 @@ TEST(BenchmarkStats, RoundingToHundredthsGoesHalfAwayFromZeroOnTheProduct) {
     double x, rounded;
   };
   const Case cases[] = {
-      {0.125, 0.13},     {-0.125, -0.13},  // exact halves
-      {2.675, 2.68},                        // 2.675 × 100 is 267.5 in doubles
-      {1.005, 1.0},                         // 1.005 × 100 is just below 100.5
-      {1234.5678, 1234.57}, {0.004, 0.0}, {7.0, 7.0},
+      {0.125, 0.13},        {-0.125, -0.13},  // exact halves
+      {2.675, 2.68},                          // 2.675 × 100 is 267.5 in doubles
+      {1.005, 1.0},                           // 1.005 × 100 is just below 100.5
+      {1234.5678, 1234.57}, {0.004, 0.0},    {7.0, 7.0},
   };
   for (const auto& c : cases) EXPECT_EQ(round_to_hundredths(c.x), c.rounded) << c.x;
 }
@@ -73,7 +73,7 @@ TEST(BenchmarkStats, ElapsedTimesAndRates) {
   };
   const Case cases[] = {
       {2000, 0, 2'000'000.0},  // under a millisecond counts as one
-      {7, 1, 7000.0},     {2000, 27, 74074.07}, {3, 1000, 3.0}, {1, 3, 333.33}, {0, 50, 0.0},
+      {7, 1, 7000.0},         {2000, 27, 74074.07}, {3, 1000, 3.0}, {1, 3, 333.33}, {0, 50, 0.0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(requests_per_second(c.count, c.elapsed_ms), c.per_second) << c.count << "/" << c.elapsed_ms;
@@ -84,8 +84,8 @@ TEST(BenchmarkStats, ProgressMessagesPerRun) {
     std::uint64_t requests, step, messages, last_multiple;
   };
   const Case cases[] = {
-      {1, 1, 1, 1},     {10, 1, 10, 10},  {49, 1, 49, 49},  {50, 2, 25, 50},
-      {51, 2, 26, 50},  {100, 4, 25, 100}, {2000, 80, 25, 2000}, {1999, 79, 26, 1975},
+      {1, 1, 1, 1},    {10, 1, 10, 10},   {49, 1, 49, 49},      {50, 2, 25, 50},
+      {51, 2, 26, 50}, {100, 4, 25, 100}, {2000, 80, 25, 2000}, {1999, 79, 26, 1975},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progress_step(c.requests), c.step) << c.requests;
@@ -110,7 +110,8 @@ TEST(BenchmarkStats, StatusKeysAndRunSizes) {
   const std::pair<std::uint64_t, std::uint64_t> requests[] = {{0, 1}, {1, 1}, {2000, 2000}, {5000, 2000}};
   for (const auto& [asked, sent] : requests) EXPECT_EQ(clamp_benchmark_requests(asked), sent) << asked;
   const std::pair<std::uint64_t, std::uint64_t> permits[] = {{0, 1}, {8, 8}, {64, 64}, {500, 64}};
-  for (const auto& [asked, allowed] : permits) EXPECT_EQ(clamp_benchmark_concurrency(asked), allowed) << asked;
+  for (const auto& [asked, allowed] : permits)
+    EXPECT_EQ(clamp_benchmark_concurrency(asked), allowed) << asked;
 }
 
 }  // namespace
