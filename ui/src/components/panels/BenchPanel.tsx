@@ -19,6 +19,34 @@ const INITIAL_TOTAL = 100;
 // The start and cancel buttons: filled, keeping their colour under the pointer.
 const ACTION = "flex h-7 shrink-0 items-center gap-1.5 rounded-md px-3 text-xs font-medium text-white disabled:opacity-50";
 
+interface RunSizeFieldProps {
+  label: string;
+  testId: string;
+  value: number;
+  max: number;
+  disabled: boolean;
+  onChange: (value: number) => void;
+}
+
+// A run size, kept within 1..max as it is typed.
+function RunSizeField({ label, testId, value, max, disabled, onChange }: RunSizeFieldProps) {
+  return (
+    <label className="flex items-center gap-1.5 text-xs text-slate-400">
+      {label}
+      <input
+        type="number"
+        min={1}
+        max={max}
+        className={`${FIELD} w-24`}
+        data-testid={testId}
+        value={value}
+        disabled={disabled}
+        onChange={(e) => onChange(benchFieldValue(e.target.value, max))}
+      />
+    </label>
+  );
+}
+
 // Load benchmark of the active request: run sizes, live progress and the report of the last run.
 export function BenchPanel({ t, store, state }: PanelProps) {
   const [concurrency, setConcurrency] = useState(INITIAL_CONCURRENCY);
@@ -62,32 +90,22 @@ export function BenchPanel({ t, store, state }: PanelProps) {
           </div>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <label className="flex items-center gap-1.5 text-xs text-slate-400">
-            {t.benchConcurrency}
-            <input
-              type="number"
-              min={1}
-              max={BENCH_MAX_CONCURRENCY}
-              className={`${FIELD} w-20`}
-              data-testid="bench-concurrency"
-              value={concurrency}
-              disabled={running}
-              onChange={(e) => setConcurrency(benchFieldValue(e.target.value, BENCH_MAX_CONCURRENCY))}
-            />
-          </label>
-          <label className="flex items-center gap-1.5 text-xs text-slate-400">
-            {t.benchTotal}
-            <input
-              type="number"
-              min={1}
-              max={BENCH_MAX_TOTAL}
-              className={`${FIELD} w-24`}
-              data-testid="bench-total"
-              value={totalRequests}
-              disabled={running}
-              onChange={(e) => setTotalRequests(benchFieldValue(e.target.value, BENCH_MAX_TOTAL))}
-            />
-          </label>
+          <RunSizeField
+            label={t.benchConcurrency}
+            testId="bench-concurrency"
+            value={concurrency}
+            max={BENCH_MAX_CONCURRENCY}
+            disabled={running}
+            onChange={setConcurrency}
+          />
+          <RunSizeField
+            label={t.benchTotal}
+            testId="bench-total"
+            value={totalRequests}
+            max={BENCH_MAX_TOTAL}
+            disabled={running}
+            onChange={setTotalRequests}
+          />
           {running ? (
             <button
               type="button"
