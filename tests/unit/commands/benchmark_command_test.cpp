@@ -1,4 +1,7 @@
 #include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +45,9 @@ class BenchmarkCommand : public ::testing::Test {
   void SetUp() override { host_.build_state(folder_.path() / "data"); }
   void TearDown() override { host_.shutdown(); }
 
-  Call call(const std::string& command, json args) {
+  // Invokes and waits for that call's answer; `on_channel` sees each channel message as it
+  // comes, and answers to other calls are kept in `answers_`.
+  Call call(const std::string& command, json args, std::function<void(const json&)> on_channel = {}) {
     const std::uint64_t id = ++next_id_;
     host_.invoke(command, std::move(args), id);
     Call result;
@@ -52,11 +57,15 @@ class BenchmarkCommand : public ::testing::Test {
         if (message.kind == OutboundKind::Channel && message.id == kChannel) {
           result.raw_channel.push_back(message.json);
           result.channel.push_back(json::parse(message.json));
-        } else if (message.id == id && message.kind != OutboundKind::Event &&
-                   message.kind != OutboundKind::Channel) {
+          if (on_channel) on_channel(result.channel.back());
+        } else if (message.kind == OutboundKind::Resolve || message.kind == OutboundKind::Reject) {
+          json answer{{message.kind == OutboundKind::Resolve ? "ok" : "error", json::parse(message.json)}};
+          if (message.id != id) {
+            answers_[message.id] = std::move(answer);
+            continue;
+          }
           result.raw_answer = message.json;
-          result.answer =
-              json{{message.kind == OutboundKind::Resolve ? "ok" : "error", json::parse(message.json)}};
+          result.answer = std::move(answer);
           return result;
         }
       }
@@ -64,6 +73,13 @@ class BenchmarkCommand : public ::testing::Test {
     }
     ADD_FAILURE() << "no answer for " << command;
     return result;
+  }
+
+  // Sends a call without waiting; its answer lands in `answers_`.
+  std::uint64_t send(const std::string& command, json args) {
+    const std::uint64_t id = ++next_id_;
+    host_.invoke(command, std::move(args), id);
+    return id;
   }
 
   static json config(const std::string& url, int concurrency, int total) {
@@ -76,6 +92,7 @@ class BenchmarkCommand : public ::testing::Test {
   testing::TempFolder folder_;
   CoreHost host_;
   std::uint64_t next_id_ = 0;
+  std::map<std::uint64_t, json> answers_;
 };
 
 TEST_F(BenchmarkCommand, ProgressComesOnTheChannelBeforeTheReport) {
@@ -101,6 +118,27 @@ TEST_F(BenchmarkCommand, ProgressComesOnTheChannelBeforeTheReport) {
                                       "currentQps"}));
 
   EXPECT_EQ(call("cancel_benchmark", {{"runId", report["runId"]}}).answer, (json{{"ok", false}}));
+}
+
+TEST_F(BenchmarkCommand, ARunningBenchmarkIsCancelledByTheIdOfItsFirstProgress) {
+  LoopbackHttpServer server([](const RecordedRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return reply(200);
+  });
+  std::optional<std::uint64_t> cancel_call;
+  const auto run =
+      call("run_benchmark",
+           {{"config", config(server.url("/"), 2, 500)}, {"onProgress", {{"__channel", kChannel}}}},
+           [&](const json& progress) {
+             if (!cancel_call) cancel_call = send("cancel_benchmark", {{"runId", progress["runId"]}});
+           });
+  ASSERT_TRUE(cancel_call.has_value());
+  EXPECT_EQ(answers_[*cancel_call], (json{{"ok", true}}));
+  ASSERT_TRUE(run.answer.contains("ok")) << run.raw_answer;
+  EXPECT_EQ(run.answer["ok"]["cancelled"], true);
+  EXPECT_EQ(run.answer["ok"]["totalRequests"], 500);
+  EXPECT_LT(run.answer["ok"]["completed"].get<int>(), 500);
+  EXPECT_EQ(run.answer["ok"]["completed"].get<std::size_t>(), server.requests().size());
 }
 
 TEST_F(BenchmarkCommand, ErrorsAreAnsweredWithoutProgress) {
