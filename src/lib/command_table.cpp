@@ -214,8 +214,9 @@ awaitable<std::string> run_benchmark(const ArgumentReader& a) {
   auto& state = a.state();
   auto config = a.required<BenchmarkConfig>("config");
   auto on_progress = a.channel("onProgress");
-  co_return write_json(
-      co_await commands::benchmark::run_benchmark(state, std::move(config), std::move(on_progress)));
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto run = commands::benchmark::run_benchmark(state, std::move(config), std::move(on_progress));
+  co_return write_json(co_await std::move(run));
 }
 std::string cancel_benchmark(const ArgumentReader& a) {
   auto& state = a.state();
