@@ -128,7 +128,7 @@ TEST_F(BenchmarkCommand, ARunningBenchmarkIsCancelledByTheIdOfItsFirstProgress) 
   std::optional<std::uint64_t> cancel_call;
   const auto run =
       call("run_benchmark",
-           {{"config", config(server.url("/"), 2, 500)}, {"onProgress", {{"__channel", kChannel}}}},
+           {{"config", config(server.url("/"), 2, 2000)}, {"onProgress", {{"__channel", kChannel}}}},
            [&](const json& progress) {
              if (!cancel_call) cancel_call = send("cancel_benchmark", {{"runId", progress["runId"]}});
            });
@@ -136,8 +136,8 @@ TEST_F(BenchmarkCommand, ARunningBenchmarkIsCancelledByTheIdOfItsFirstProgress) 
   EXPECT_EQ(answers_[*cancel_call], (json{{"ok", true}}));
   ASSERT_TRUE(run.answer.contains("ok")) << run.raw_answer;
   EXPECT_EQ(run.answer["ok"]["cancelled"], true);
-  EXPECT_EQ(run.answer["ok"]["totalRequests"], 500);
-  EXPECT_LT(run.answer["ok"]["completed"].get<int>(), 500);
+  EXPECT_EQ(run.answer["ok"]["totalRequests"], 2000);
+  EXPECT_LT(run.answer["ok"]["completed"].get<int>(), 2000);
   EXPECT_EQ(run.answer["ok"]["completed"].get<std::size_t>(), server.requests().size());
 }
 
