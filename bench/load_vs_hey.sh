@@ -30,7 +30,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  [ -n "$own_policy" ] && "${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d
+  if [ -n "$own_policy" ]; then "${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d; fi
 fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
