@@ -12,3 +12,7 @@ target_link_libraries(korvesta_core PUBLIC
   nlohmann_json::nlohmann_json Boost::headers OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB
   PkgConfig::YAML PkgConfig::CURL PkgConfig::RE2 PkgConfig::ICU PkgConfig::BROTLI PkgConfig::GIO
   Threads::Threads)
+
+# The benchmark's figures round exactly as written: no fast-math, no fused multiply-adds.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/net/benchmark_stats.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")

@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "commands/app.hpp"
+#include "commands/benchmark.hpp"
 #include "commands/http.hpp"
 #include "commands/runner.hpp"
 #include "commands/workspace.hpp"
@@ -213,11 +214,12 @@ std::string proxy_clear_entries(const ArgumentReader& a) {
   return write_json(proxy.status());
 }
 awaitable<std::string> run_benchmark(const ArgumentReader& a) {
-  a.state();
-  a.required<BenchmarkConfig>("config");
-  a.channel("onProgress");
-  not_built("run_benchmark");
-  co_return kNull;
+  auto& state = a.state();
+  auto config = a.required<BenchmarkConfig>("config");
+  auto on_progress = a.channel("onProgress");
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto run = commands::benchmark::run_benchmark(state, std::move(config), std::move(on_progress));
+  co_return write_json(co_await std::move(run));
 }
 std::string cancel_benchmark(const ArgumentReader& a) {
   auto& state = a.state();
