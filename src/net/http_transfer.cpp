@@ -67,7 +67,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       config_(config),
       easy_(curl_easy_init()),
       hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
-           std::move(request.body)},
+           std::move(request.body), std::move(request.api_key_header)},
       started_(std::chrono::steady_clock::now()),
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
@@ -80,7 +80,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       config_(config),
       easy_(curl_easy_init()),
       hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
-           std::move(request.body)},
+           std::move(request.body), std::move(request.api_key_header)},
       started_(std::chrono::steady_clock::now()),
       streaming_(true),
       on_head_(std::move(on_head)) {
