@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "error/korvesta_error.hpp"
+#include "util/file_descriptor.hpp"
 #include "util/random_uuid.hpp"
 
 namespace korvesta {
@@ -96,26 +97,6 @@ bool is_private_name(std::string_view name) {
   return false;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that a failing close is reported, not lost in the destructor.
-  void close_checked() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno();
-  }
-
- private:
-  int fd_;
-};
-
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -173,7 +154,7 @@ void write_atomic(const std::filesystem::path& folder, std::string_view name, st
   if (mode && ::fchmod(file.get(), *mode) != 0) throw_errno();
   write_all(file.get(), bytes);
   if (::fsync(file.get()) != 0) throw_errno();
-  file.close_checked();
+  if (file.close_now() != 0) throw_errno();
 
   if (::rename(temporary.c_str(), target.c_str()) != 0) throw_errno();
   sync_folder(folder);

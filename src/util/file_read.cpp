@@ -9,6 +9,7 @@
 #include <new>
 
 #include "error/korvesta_error.hpp"
+#include "util/file_descriptor.hpp"
 #include "util/utf8.hpp"
 
 namespace korvesta {
@@ -29,20 +30,6 @@ KorvestaError too_large(const std::filesystem::path& path, std::uint64_t limit) 
   return path_error(path, "file is larger than " + std::to_string(limit) + " bytes");
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string read_file_bounded(const std::filesystem::path& path, std::uint64_t limit) {
@@ -52,7 +39,7 @@ std::string read_file_bounded(const std::filesystem::path& path, std::uint64_t l
   if (!S_ISREG(before.st_mode)) throw path_error(path, "not a regular file");
   if (static_cast<std::uint64_t>(before.st_size) > limit) throw too_large(path, limit);
 
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) throw path_errno(path, errno);
   // The path may have been swapped for something else since it was looked at.
   struct stat opened {};
