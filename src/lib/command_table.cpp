@@ -32,6 +32,11 @@ constexpr const char* kNull = "null";
   throw KorvestaError::server("not implemented: " + std::string(name));
 }
 
+// Any other failure of a body ends its command, never the process.
+KorvestaError unexpected_failure(const std::exception& error) {
+  return KorvestaError::server(error.what());
+}
+
 void answer_sync(CommandContext& context, Invocation& invocation, SyncBody body) {
   try {
     ArgumentReader args(context, invocation);
@@ -40,6 +45,8 @@ void answer_sync(CommandContext& context, Invocation& invocation, SyncBody body)
     invocation.reply.reject_text(rejected.text());
   } catch (const KorvestaError& error) {
     invocation.reply.reject_error(error);
+  } catch (const std::exception& error) {
+    invocation.reply.reject_error(unexpected_failure(error));
   }
 }
 
@@ -52,6 +59,8 @@ awaitable<void> run_async(CommandContext context, Invocation invocation, AsyncBo
     invocation.reply.reject_text(rejected.text());
   } catch (const KorvestaError& error) {
     invocation.reply.reject_error(error);
+  } catch (const std::exception& error) {
+    invocation.reply.reject_error(unexpected_failure(error));
   }
 }
 

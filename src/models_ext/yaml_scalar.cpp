@@ -96,11 +96,21 @@ bool can_be_plain(std::string_view text, const TextShape& shape) {
   return !looks_like_other_type(text);
 }
 
-// A literal block keeps every character but CR (libyaml folds it into a line feed) and
-// those that need escapes.
+// A line of the text that ends in a blank: editors strip such blanks from a literal block.
+bool has_line_with_trailing_blank(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const bool line_ends = pos + 1 == text.size() || text[pos + 1] == '\n';
+    if (line_ends && (text[pos] == ' ' || text[pos] == '\t')) return true;
+  }
+  return false;
+}
+
+// A literal block keeps every character but CR (libyaml folds it into a line feed), those
+// that need escapes and blanks at the end of a line.
 bool can_be_literal(std::string_view text, const TextShape& shape) {
   if (!shape.has_line_feed || shape.needs_escapes) return false;
-  return text.find_first_not_of('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos;
+  return text.find_first_not_of('\n') != std::string_view::npos && text.find('\r') == std::string_view::npos &&
+         !has_line_with_trailing_blank(text);
 }
 
 void append_single_quoted(std::string& out, std::string_view text) {

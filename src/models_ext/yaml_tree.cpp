@@ -11,6 +11,8 @@
 
 #include "models/read_error.hpp"
 #include "models/read_messages.hpp"
+#include "models/read_source.hpp"
+#include "models_ext/yaml_nesting_scan.hpp"
 
 namespace korvesta {
 namespace {
@@ -191,6 +193,7 @@ struct Event {
 }  // namespace
 
 YamlDocument parse_yaml_document(std::string_view text) {
+  check_yaml_nesting(text, codec_read::kMaxNestingDepth);
   std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
   yaml_parser_initialize(parser.get());
   yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()),

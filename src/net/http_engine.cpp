@@ -1,8 +1,6 @@
 #include "net/http_engine.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <boost/asio/bind_executor.hpp>
@@ -12,6 +10,7 @@
 #include "error/korvesta_error.hpp"
 #include "net/curl_handles.hpp"
 #include "net/http_transfer.hpp"
+#include "util/file_read.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -27,10 +26,11 @@ std::string system_ca_bundle() {
   EasyHandle easy(curl_easy_init());
   char* path = nullptr;
   if (!easy || curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return read_file_bounded(path);
+  } catch (const KorvestaError&) {  // an unreadable bundle is an empty one, as before
+    return {};
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "net/redact.hpp"
 #include "util/url.hpp"
 
 namespace korvesta::net {
@@ -12,10 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 6> kBodyHeaders{"content-type",     "content-length",
                                                        "content-encoding", "content-language",
                                                        "content-location", "transfer-encoding"};
-
-// Credentials that never travel to another origin.
-constexpr std::array<std::string_view, 3> kOriginBoundHeaders{"authorization", "cookie",
-                                                              "proxy-authorization"};
 
 template <std::size_t N>
 void remove_headers(std::vector<HttpHeader>& headers, const std::array<std::string_view, N>& names) {
@@ -41,13 +38,18 @@ std::optional<HttpHop> redirect_hop(const HttpHop& from, long status, std::strin
   if (!base) return std::nullopt;
   auto url = Url::parse(location, &*base);
   if (!url) return std::nullopt;
-  HttpHop next{from.method, url->href(), from.headers, from.body};
+  HttpHop next{from.method, url->href(), from.headers, from.body, from.api_key_header};
   if (rewrites_to_get(status, from.method)) {
     next.method = "GET";
     next.body.reset();
     remove_headers(next.headers, kBodyHeaders);
   }
-  if (!base->same_origin(*url)) remove_headers(next.headers, kOriginBoundHeaders);
+  if (!base->same_origin(*url)) {
+    // Credentials never travel to another origin, whatever header carries them.
+    std::erase_if(next.headers, [&](const HttpHeader& h) {
+      return is_sensitive_header(h.name) || (!from.api_key_header.empty() && h.name == from.api_key_header);
+    });
+  }
   return next;
 }
 

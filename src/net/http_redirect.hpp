@@ -18,14 +18,15 @@ struct HttpHop {
   std::string url;
   std::vector<HttpHeader> headers;
   std::optional<std::string> body;
+  std::string api_key_header{};  // as in PreparedHttpRequest
 };
 
 bool is_redirect_status(long status);
 
 // The request that follows a redirect answer: 301/302 turn POST into GET, 303 turns all
 // but HEAD into GET (both without the body and its headers), 307/308 keep method and
-// body; credentials stay behind when the origin changes. Null when `location` does not
-// resolve against the hop's URL.
+// body; sensitive headers and the api_key header stay behind when the origin changes.
+// Null when `location` does not resolve against the hop's URL.
 std::optional<HttpHop> redirect_hop(const HttpHop& from, long status, std::string_view location);
 
 // "Maximum (10) redirects followed"

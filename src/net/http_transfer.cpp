@@ -67,7 +67,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       config_(config),
       easy_(curl_easy_init()),
       hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
-           std::move(request.body)},
+           std::move(request.body), std::move(request.api_key_header)},
       started_(std::chrono::steady_clock::now()),
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
@@ -80,7 +80,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       config_(config),
       easy_(curl_easy_init()),
       hop_{std::move(request.method), std::move(request.url), std::move(request.headers),
-           std::move(request.body)},
+           std::move(request.body), std::move(request.api_key_header)},
       started_(std::chrono::steady_clock::now()),
       streaming_(true),
       on_head_(std::move(on_head)) {
@@ -103,6 +103,8 @@ void HttpTransfer::configure_common() {
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+  // Decoded here instead: curl would fail on a coding it does not know, and decode zstd unasked.
+  curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
@@ -124,6 +126,7 @@ bool HttpTransfer::configure_hop() {
   next_hop_.reset();
   drained_ = 0;
   drain_cut_ = false;
+  decoder_.reset();
   error_buffer_[0] = '\0';
 
   long timeout_ms = 0;
@@ -186,6 +189,7 @@ std::size_t HttpTransfer::take_header_line(std::string_view line) {
       }
     }
   }
+  decoder_ = decoder_for(head_parser_.headers());
   if (streaming_) deliver_head();
   return line.size();
 }
@@ -197,7 +201,28 @@ std::size_t HttpTransfer::take_body(std::string_view bytes) {
     drain_cut_ = true;
     return 0;
   }
+  if (decoder_) return streaming_ ? queue_decoded_for_reader(bytes) : collect_decoded(bytes);
   return streaming_ ? queue_for_reader(bytes) : collect(bytes);
+}
+
+std::size_t HttpTransfer::collect_decoded(std::string_view bytes) {
+  decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
+  return decode_error_ || truncated_ ? 0 : bytes.size();
+}
+
+std::size_t HttpTransfer::queue_decoded_for_reader(std::string_view bytes) {
+  if (abandoned_) return 0;
+  if (pending_.size() >= kStreamBufferLimit) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;  // not fed to the decoder yet: curl hands them over again
+  }
+  decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) {
+    pending_.append(piece);
+    return true;
+  });
+  if (decode_error_) return 0;
+  serve_reader();
+  return bytes.size();
 }
 
 std::size_t HttpTransfer::collect(std::string_view bytes) {
@@ -270,6 +295,7 @@ void HttpTransfer::finish(CURLcode result) {
     if (configure_hop()) engine_.attach(shared_from_this());
     return;
   }
+  if (decode_error_) return fail(HttpFailureStage::ReadingBody, *decode_error_);
   bool cut_at_limit = result == CURLE_WRITE_ERROR && truncated_;
   if (result != CURLE_OK && !cut_at_limit) {
     bool head_seen = head_parser_.complete() && !next_hop_;

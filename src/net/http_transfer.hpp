@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "net/content_decoding.hpp"
 #include "net/curl_handles.hpp"
 #include "net/http_client.hpp"
 #include "net/http_completion.hpp"
@@ -43,6 +44,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   std::size_t take_body(std::string_view bytes);
   std::size_t collect(std::string_view bytes);
   std::size_t queue_for_reader(std::string_view bytes);
+  std::size_t collect_decoded(std::string_view bytes);
+  std::size_t queue_decoded_for_reader(std::string_view bytes);
 
   void configure_common();
   bool configure_hop();
@@ -67,6 +70,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   bool too_many_redirects_ = false;
   std::size_t drained_ = 0;  // body bytes of a redirect answer read and dropped
   bool drain_cut_ = false;
+  std::unique_ptr<ContentDecoder> decoder_;  // none: the body is kept as received
+  std::optional<std::string> decode_error_;
 
   // Collecting mode.
   std::size_t body_limit_ = 0;

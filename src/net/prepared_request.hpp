@@ -24,6 +24,8 @@ struct PreparedHttpRequest {
   std::optional<std::string> body{};  // absent: no body; present (even empty): sent with its length
   // Total limit of one exchange, all redirect hops and the body included; none waits forever.
   std::optional<std::chrono::milliseconds> timeout{};
+  // The header an api_key auth set (lower case), empty when none: a credential whatever its name.
+  std::string api_key_header{};
 };
 
 }  // namespace korvesta::net

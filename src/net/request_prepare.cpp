@@ -94,7 +94,7 @@ std::vector<HttpHeader> user_headers(const std::vector<KeyValueItem>& rows) {
   return headers;
 }
 
-void apply_auth(const AuthConfig& auth, std::vector<HttpHeader>& headers) {
+void apply_auth(const AuthConfig& auth, std::vector<HttpHeader>& headers, std::string& api_key_header) {
   if (const auto* bearer = std::get_if<AuthBearer>(&auth)) {
     auto token = trim_unicode_space(bearer->token);
     std::string value = "Bearer " + std::string(token);
@@ -104,8 +104,10 @@ void apply_auth(const AuthConfig& auth, std::vector<HttpHeader>& headers) {
   } else if (const auto* api_key = std::get_if<AuthApiKey>(&auth)) {
     auto name = trim_unicode_space(api_key->key);
     if (api_key->in_location == "header" && !name.empty() && is_http_token(name) &&
-        is_visible_ascii_header_value(api_key->value))
-      set_header(headers, ascii_lowered(name), api_key->value);
+        is_visible_ascii_header_value(api_key->value)) {
+      api_key_header = ascii_lowered(name);
+      set_header(headers, api_key_header, api_key->value);
+    }
   }
 }
 
@@ -187,7 +189,7 @@ PreparedHttpRequest prepare_request(const HttpRequestSpec& request) {
   prepared.method = prepared_method(request.method);
   prepared.url = prepared_url(request).href();
   prepared.headers = user_headers(request.headers);
-  apply_auth(request.auth, prepared.headers);
+  apply_auth(request.auth, prepared.headers, prepared.api_key_header);
   prepared.body = prepared_body(request.body, prepared.headers);
   prepared.timeout =
       std::chrono::milliseconds(std::clamp(request.timeout_ms, kMinRequestTimeoutMs, kMaxRequestTimeoutMs));

@@ -1,12 +1,11 @@
 #include "settings/settings_store.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "error/korvesta_error.hpp"
 #include "models/codec.hpp"
 #include "settings/write_atomic.hpp"
+#include "util/file_read.hpp"
 #include "util/utf8.hpp"
 
 namespace korvesta {
@@ -17,11 +16,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSettingsFileName = "settings.json";
 
 std::optional<std::string> read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  try {
+    return read_file_bounded(path);
+  } catch (const KorvestaError&) {  // any read failure: the file gives way to the defaults
+    return std::nullopt;
+  }
 }
 
 AppSettings read_settings_file(const fs::path& path) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <system_error>
 
 #include "error/korvesta_error.hpp"
+#include "util/file_descriptor.hpp"
+#include "util/random_uuid.hpp"
 
 namespace korvesta {
 namespace {
@@ -24,6 +27,8 @@ constexpr std::array<std::string_view, 2> kPrivateFileNames{"settings.json", "en
 constexpr mode_t kPrivateFileMode = 0600;
 // Mode of any other new file, before the process's mask.
 constexpr mode_t kSharedFileMode = 0666;
+// Fresh temporary names tried before giving up (each is random, so a clash is rare).
+constexpr int kTemporaryNameAttempts = 100;
 
 // One mutex per target path, alive while some writer holds or waits for it.
 class PathLocks {
@@ -92,26 +97,6 @@ bool is_private_name(std::string_view name) {
   return false;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that a failing close is reported, not lost in the destructor.
-  void close_checked() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno();
-  }
-
- private:
-  int fd_;
-};
-
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -131,6 +116,20 @@ std::optional<mode_t> wanted_mode(const std::filesystem::path& target, std::stri
   return std::nullopt;
 }
 
+// Creates a temporary file of a fresh name beside the target: "<name>.<random>.tmp", never
+// an existing entry, and never through a symbolic link (a workspace may carry hostile ones).
+int create_temporary(const std::filesystem::path& folder, std::string_view name, mode_t mode,
+                     std::filesystem::path& temporary) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", random_u32());
+    temporary = folder / (std::string(name) + suffix);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is still EEXIST
+}
+
 void sync_folder(const std::filesystem::path& folder) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) throw_errno();
@@ -145,18 +144,17 @@ void write_atomic(const std::filesystem::path& folder, std::string_view name, st
   if (ec) throw KorvestaError::io_errno(ec.value());
 
   const auto target = folder / std::string(name);
-  const auto temporary = folder / (std::string(name) + ".tmp");
   PathLocks::Guard guard(path_locks(), lock_key(target));
 
   const auto mode = wanted_mode(target, name);
-  const mode_t create_mode = mode.value_or(kSharedFileMode);
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, create_mode));
+  std::filesystem::path temporary;
+  FileDescriptor file(create_temporary(folder, name, mode.value_or(kSharedFileMode), temporary));
   if (file.get() < 0) throw_errno();
-  // open() applies the mask and leaves a reused file's bits alone; set them outright.
+  // open() applies the mask; a kept or private mode is set outright.
   if (mode && ::fchmod(file.get(), *mode) != 0) throw_errno();
   write_all(file.get(), bytes);
   if (::fsync(file.get()) != 0) throw_errno();
-  file.close_checked();
+  if (file.close_now() != 0) throw_errno();
 
   if (::rename(temporary.c_str(), target.c_str()) != 0) throw_errno();
   sync_folder(folder);

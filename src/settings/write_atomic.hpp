@@ -6,8 +6,9 @@
 namespace korvesta {
 
 // Puts `bytes` into place as `folder/name`: creates the folder with its missing parents,
-// writes `name.tmp`, flushes it to disk, renames it over the target and flushes the folder.
-// Writers of one path are serialized, since they share the temporary name. An existing
+// writes a temporary file of a fresh name beside it ("<name>.<random>.tmp", created
+// exclusively, links not followed), flushes it to disk, renames it over the target and
+// flushes the folder. Writers of one path are serialized. An existing
 // target keeps its permission bits; a new settings or environments file is created 0600
 // because it holds secrets in the clear. Throws KorvestaError (IO_ERROR) at the first
 // failing step; a temporary file left by a failed rename stays.

@@ -113,6 +113,68 @@ void dismiss_dialogs(ShellContext& shell, PageCall& call) {
   ipc::Reply(shell.host->queue(), call.id).resolve(std::to_string(dismissed));
 }
 
+// The item labels of every menu shown now, each closed afterwards: what a right-click put on
+// the screen.
+void open_menus(ShellContext& shell, PageCall& call) {
+  nlohmann::json menus = nlohmann::json::array();
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    GtkWidget* window = GTK_WIDGET(entry->data);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    if (!gtk_widget_get_visible(window) || child == nullptr || !GTK_IS_MENU(child)) continue;
+    nlohmann::json labels = nlohmann::json::array();
+    GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* item = items; item != nullptr; item = item->next) {
+      if (!GTK_IS_MENU_ITEM(item->data) || GTK_IS_SEPARATOR_MENU_ITEM(item->data) ||
+          !gtk_widget_get_visible(GTK_WIDGET(item->data)))
+        continue;
+      const char* raw = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+      std::string label = raw == nullptr ? "" : raw;
+      std::erase(label, '_');  // mnemonic marks
+      labels.push_back(label);
+    }
+    g_list_free(items);
+    menus.push_back(labels);
+    gtk_menu_popdown(GTK_MENU(child));
+  }
+  g_list_free(toplevels);
+  ipc::Reply(shell.host->queue(), call.id).resolve(json_text(menus));
+}
+
+// Presses and releases the right button at page point (x, y) of the web view, the way GDK
+// hands a person's click over: WebDriver's simulated clicks open no context menu.
+void right_click(ShellContext& shell, PageCall& call) {
+  ipc::Reply reply(shell.host->queue(), call.id);
+  const auto number = [&](const char* key) {
+    const auto found = call.args.is_object() ? call.args.find(key) : call.args.end();
+    return found != call.args.end() && found->is_number() ? found->get<double>() : -1.0;
+  };
+  const double x = number("x"), y = number("y");
+  GdkWindow* target = shell.view == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(shell.view));
+  if (target == nullptr || x < 0 || y < 0) {
+    reply.reject_text("test:right_click needs x and y inside the web view");
+    return;
+  }
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+  for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(target, &origin_x, &origin_y);
+    event->button.x_root = origin_x + x;
+    event->button.y_root = origin_y + y;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  reply.resolve("null");
+}
+
 struct TestCommand {
   std::string_view name;
   void (*run)(ShellContext&, PageCall&);
@@ -120,7 +182,8 @@ struct TestCommand {
 
 constexpr TestCommand kTestCommands[] = {
     {"channel_burst", channel_burst}, {"large_reply", large_reply},         {"echo", echo},
-    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs},
+    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs}, {"open_menus", open_menus},
+    {"right_click", right_click},
 };
 
 }  // namespace

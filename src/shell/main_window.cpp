@@ -7,6 +7,7 @@
 #include "shell/automation.hpp"
 #include "shell/bridge.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/opener.hpp"
 #include "shell/script_dialogs.hpp"
@@ -134,6 +135,7 @@ void create_main_window(ShellContext& shell) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   connect_script_dialogs(view, shell);
+  restrict_context_menu(view);
   // Drops go nowhere: the interface takes no files by dragging.
   gtk_drag_dest_unset(GTK_WIDGET(view));
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -70,11 +71,31 @@ std::string join_rows(const std::vector<KeyValueItem>& rows) {
   return out;
 }
 
-std::string graphql_payload(const BodyGraphql& body) {
+using MaskText = std::function<std::string(std::string_view)>;
+
+// The value with `mask` applied to every text in it, member names included.
+nlohmann::json masked_json(const nlohmann::json& value, const MaskText& mask) {
+  if (value.is_string()) return mask(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& item : value) out.push_back(masked_json(item, mask));
+    return out;
+  }
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, item] : value.items()) out[mask(key)] = masked_json(item, mask);
+    return out;
+  }
+  return value;
+}
+
+// Texts are masked before the JSON writer escapes them: an escaped secret no longer
+// matches its value.
+std::string graphql_payload(const BodyGraphql& body, const MaskText& mask) {
   auto variables = net::parse_response_json(body.variables);
   nlohmann::json payload = nlohmann::json::object();
-  payload["query"] = body.query;
-  payload["variables"] = variables ? std::move(*variables) : nlohmann::json::object();
+  payload["query"] = mask(body.query);
+  payload["variables"] = variables ? masked_json(*variables, mask) : nlohmann::json::object();
   return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -96,10 +117,11 @@ class CommandWords {
 
   std::string take() { return std::move(command_); }
 
- private:
   std::string masked(std::string_view text) const {
     return mask_secrets_ ? redact_secrets_in_text(text, variables_) : std::string(text);
   }
+
+ private:
 
   void append(std::string_view word) {
     if (!command_.empty()) command_ += ' ';
@@ -145,7 +167,7 @@ void add_body(CommandWords& words, const BodyConfig& body) {
           words.value(fields);
         } else if constexpr (std::is_same_v<V, BodyGraphql>) {
           words.option("--data-raw");
-          words.value(graphql_payload(variant));
+          words.value(graphql_payload(variant, [&](std::string_view text) { return words.masked(text); }));
         }
       },
       body);

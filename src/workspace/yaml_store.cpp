@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "error/korvesta_error.hpp"
 #include "models/codec.hpp"
 #include "settings/write_atomic.hpp"
+#include "util/file_read.hpp"
 #include "util/utf8.hpp"
 #include "workspace/file_names.hpp"
 #include "workspace/name_sort.hpp"
@@ -35,10 +33,7 @@ bool has_metadata(const fs::path& path) {
 }
 
 std::string read_utf8_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw KorvestaError::io_errno(errno);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw KorvestaError::io_errno(errno);
+  std::string text = read_file_bounded(path);
   if (!is_valid_utf8(text)) throw KorvestaError::io_message("stream did not contain valid UTF-8");
   return text;
 }

@@ -38,6 +38,40 @@ TEST(NestingLimit, JsonValuesSkippedOrRead) {
   EXPECT_THROW(read_settings_json_text(settings), ReadError);
 }
 
+// Deep flow nesting is refused before libyaml's scanner, which is quadratic over it; brackets
+// that open nothing (inside scalars and comments) are not counted.
+TEST(NestingLimit, DeepFlowIsRefusedQuicklyAndOnlyWhereItNests) {
+  const std::string deep(200, '[');
+  const std::string head = "id: c\nname: n\n";
+  const std::string ok = R"(ok {"id":"c","name":"n","fileName":"","description":"","requests":[]})";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"60,000 levels of flow sequences", head + "skipped: " + nested_flow(60000) + "\n",
+       "recursion limit exceeded at line 3 column 137"},
+      {"flow mappings", head + "skipped: " + std::string(60000, '{') + "\n",
+       "recursion limit exceeded at line 3 column 137"},
+      {"flow under block nesting", head + "a:\n  b:\n  - " + nested_flow(60000) + "\n",
+       "recursion limit exceeded at line 5 column 131"},
+      {"single-quoted", head + "skipped: '" + deep + "'\n", ok},
+      {"double-quoted with escapes", head + "skipped: \"\\\"" + deep + "\"\n", ok},
+      {"plain", head + "skipped: a" + deep + "\n", ok},
+      {"plain going on in the next line", head + "skipped: a\n  " + deep + "\n", ok},
+      {"comment", head + "skipped: 1 # " + deep + "\n", ok},
+      {"literal block", head + "skipped: |\n  line\n  " + deep + "\n\n  " + deep + "\n", ok},
+      {"quoted inside a flow sequence", head + "skipped: [a, '" + deep + "', \"" + deep + "\"]\n", ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(yaml_outcome<CollectionFile>(c.text), c.outcome);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  }
+}
+
 // A billion-laughs document: nine levels of nine aliases each.
 std::string alias_bomb() {
   std::string text = "id: c\nname: n\na: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";

@@ -237,6 +237,28 @@ TEST(RoundTrip, WriterQuotingChoices) {
   EXPECT_EQ(rule, "id: a\nkind: status_equals\ntarget: ''\nexpected: '200'\nenabled: true\n");
 }
 
+// A blank at the end of a line would be lost to editors that strip them from a literal block.
+TEST(RoundTrip, LinesEndingInABlankAreWrittenDoubleQuoted) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"line \nnext", "\"line \\nnext\""},
+      {"tab\t\nnext", "\"tab\\t\\nnext\""},
+      {"first\nlast ", "\"first\\nlast \""},
+      {"a\n  \nb", "\"a\\n  \\nb\""},
+      {"  indented\nnext", "|2-\n    indented\n  next"},
+      {"a \tb\nc", "|-\n  a \tb\n  c"},
+  };
+  for (const auto& c : cases) {
+    const KeyValueItem row{"k", c.text, true};
+    const std::string yaml = write_yaml_document(row);
+    EXPECT_EQ(yaml, "key: k\nvalue: " + c.written + "\nenabled: true\n");
+    EXPECT_EQ(read_yaml_document<KeyValueItem>(yaml), row) << yaml;
+  }
+}
+
 TEST(RoundTrip, InvalidUtf8IsWrittenWithReplacementCharacter) {
   const CollectionFile collection{"c",
                                   "bad\xff"

@@ -4,6 +4,7 @@
 
 #include "net/http_client.hpp"
 #include "net/http_redirect.hpp"
+#include "net/request_prepare.hpp"
 #include "support/loopback_http_server.hpp"
 
 namespace korvesta::net {
@@ -133,6 +134,42 @@ TEST(HttpRedirect, CredentialsStayWithTheirOrigin) {
   EXPECT_FALSE(landed.header("cookie"));
   EXPECT_FALSE(landed.header("proxy-authorization"));
   EXPECT_EQ(landed.header("x-keep"), "1");
+}
+
+// Every sensitive header and the api_key header, whatever its name, stay behind on a
+// cross-origin redirect and travel on a same-origin one.
+TEST(HttpRedirect, EveryCredentialStaysWithItsOrigin) {
+  LoopbackHttpServer other([](const RecordedRequest&) { return reply(200, {}, "other"); });
+  LoopbackHttpServer server([&](const RecordedRequest& r) {
+    if (r.target == "/same") return reply(307, {{"Location", "/away"}});
+    if (r.target == "/away") return reply(307, {{"Location", other.url("/landing")}});
+    return reply(404);
+  });
+  HttpRequestSpec spec;
+  spec.method = "GET";
+  spec.url = server.url("/same");
+  spec.headers = {{"Authorization", "Basic eA==", true}, {"Proxy-Authorization", "p", true},
+                  {"Cookie", "k=v", true},               {"Set-Cookie", "s=1", true},
+                  {"X-Api-Key", "key", true},            {"X-Auth-Token", "token", true},
+                  {"X-Keep", "1", true}};
+  spec.auth = AuthApiKey{"X-Tenant-Key", "tenant", "header"};
+  HttpResponse response = fetch_blocking(redirecting(), prepare_request(spec), kSendBodyLimit);
+  EXPECT_EQ(response.body, "other");
+  ASSERT_EQ(server.requests().size(), 2u);
+  ASSERT_EQ(other.requests().size(), 1u);
+  struct Case {
+    const char* name;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"authorization", false}, {"proxy-authorization", false}, {"cookie", false},
+      {"set-cookie", false},    {"x-api-key", false},           {"x-auth-token", false},
+      {"x-tenant-key", false},  {"x-keep", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(server.requests()[1].header(c.name)) << c.name << " on the same origin";
+    EXPECT_EQ(other.requests()[0].header(c.name).has_value(), c.crosses) << c.name << " on another origin";
+  }
 }
 
 HttpTransferError failure(PreparedHttpRequest request) {

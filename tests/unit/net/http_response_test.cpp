@@ -44,6 +44,9 @@ TEST(HttpResponse, EncodedBodiesArriveDecoded) {
       {"gzip", test::gzip_bytes(text)},
       {"deflate", test::deflate_bytes(text)},
       {"br", test::brotli_bytes(text)},
+      {"x-gzip", test::gzip_bytes(text)},
+      {"gzip, br", test::brotli_bytes(test::gzip_bytes(text))},
+      {"identity, GZIP ", test::gzip_bytes(text)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
@@ -55,6 +58,52 @@ TEST(HttpResponse, EncodedBodiesArriveDecoded) {
     EXPECT_EQ(response.body, text);
     EXPECT_FALSE(response.truncated);
   }
+}
+
+// A zstd frame of one raw block holding "zstd frame".
+const std::string kZstdFrame = std::string("\x28\xb5\x2f\xfd\x20\x0a\x51\x00\x00", 9) + "zstd frame";
+
+// Only the codings offered in accept-encoding are undone; any other reaches the caller as
+// sent, with the header that names it.
+TEST(HttpResponse, CodingsNotOfferedArriveAsReceived) {
+  struct Case {
+    const char* encoding;
+    std::string wire;
+  };
+  const Case cases[] = {
+      {"aes128gcm", std::string("\x00\x01\x02 sealed \xff", 13)},
+      {"compress", "\x1f\x9d\x90 lzw"},
+      {"x-custom", "custom bytes"},
+      {"zstd", kZstdFrame},
+      {"gzip, x-custom", test::gzip_bytes("inner")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    LoopbackHttpServer server([&](const RecordedRequest&) {
+      return reply(200, {{"Content-Encoding", c.encoding}}, c.wire);
+    });
+    HttpResponse response = get(server.url());
+    EXPECT_EQ(response.head.status, 200);
+    EXPECT_EQ(response.body, c.wire);
+    const std::string* kept = response.head.header("content-encoding");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, c.encoding);
+  }
+}
+
+TEST(HttpResponse, DecodedBodiesAreCutAtTheLimitAndBadOnesFail) {
+  const std::string text(100000, 'q');
+  LoopbackHttpServer server([&](const RecordedRequest& r) {
+    if (r.target == "/bad") return reply(200, {{"Content-Encoding", "gzip"}}, "not gzip at all");
+    return reply(200, {{"Content-Encoding", "br"}}, test::brotli_bytes(text));
+  });
+  HttpResponse cut = get(server.url("/big"), 1000);
+  EXPECT_EQ(cut.body, text.substr(0, 1000));
+  EXPECT_TRUE(cut.truncated);
+
+  HttpTransferError bad = get_failure({"GET", server.url("/bad")});
+  EXPECT_EQ(bad.stage(), HttpFailureStage::ReadingBody);
+  EXPECT_TRUE(bad.text().starts_with("Error while processing content unencoding: ")) << bad.text();
 }
 
 TEST(HttpResponse, BodyLimitKeepsExactlyTheLimit) {

@@ -72,6 +72,25 @@ TEST(HttpStream, SlowReaderGetsTheWholeBodyWhileTheServerIsHeldBack) {
   EXPECT_LT(outcome.largest_chunk, 1024 * 1024u) << "a paused transfer holds a bounded amount";
 }
 
+TEST(HttpStream, EncodedBodyArrivesDecodedThroughPauses) {
+  constexpr std::size_t kSize = 4 * 1024 * 1024;
+  std::string body(kSize, '\0');
+  std::uint32_t seed = 7;
+  for (char& c : body) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  const std::string wire = test::gzip_bytes(body);
+  LoopbackHttpServer server([&](const RecordedRequest&) { return reply(200, {{"Content-Encoding", "gzip"}}, wire); });
+  std::string received = run([&]() -> asio::awaitable<std::string> {
+    std::string out;
+    PreparedHttpRequest request{"GET", server.url()};
+    HttpStream stream = co_await client().open(std::move(request));
+    co_await sleep_for(200ms);  // the transfer pauses with the decoded buffer full
+    while (auto chunk = co_await stream.next_chunk()) out += *chunk;
+    co_return out;
+  }());
+  EXPECT_EQ(received.size(), kSize);
+  EXPECT_TRUE(received == body);
+}
+
 TEST(HttpStream, ReadErrorsAndCancelledReads) {
   LoopbackHttpServer server([](const RecordedRequest& r) {
     if (r.target == "/cut")

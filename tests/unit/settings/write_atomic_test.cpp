@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,7 +43,16 @@ TEST(WriteAtomic, CreatesMissingFoldersAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(fs::exists(folder / "file.txt.tmp"));
 }
 
-TEST(WriteAtomic, ReplacesAnExistingFileWholeAndReusesAStaleTemporaryName) {
+// Names in the folder other than `except`.
+std::vector<std::string> other_entries(const fs::path& folder, const std::string& except) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != except) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(WriteAtomic, ReplacesAnExistingFileWholeAndLeavesAStaleTemporaryFileAlone) {
   TempFolder scratch;
   write_file(scratch.path() / "file.txt", "a much longer previous content");
   write_file(scratch.path() / "file.txt.tmp", "left over from a failed save");
@@ -50,7 +60,35 @@ TEST(WriteAtomic, ReplacesAnExistingFileWholeAndReusesAStaleTemporaryName) {
   EXPECT_EQ(read_file(scratch.path() / "file.txt"), "short");
   write_atomic(scratch.path(), "file.txt", "");
   EXPECT_EQ(read_file(scratch.path() / "file.txt"), "");
-  EXPECT_FALSE(fs::exists(scratch.path() / "file.txt.tmp"));
+  EXPECT_EQ(read_file(scratch.path() / "file.txt.tmp"), "left over from a failed save");
+  EXPECT_EQ(other_entries(scratch.path(), "file.txt"), std::vector<std::string>{"file.txt.tmp"});
+}
+
+// A workspace may carry entries under the old temporary name that point elsewhere.
+TEST(WriteAtomic, HostileTemporaryNamesAreNeverOpened) {
+  TempFolder outside;
+  const auto victim = outside.path() / "victim";
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& tmp, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"link to an outside file", [](const fs::path& tmp, const fs::path& v) { fs::create_symlink(v, tmp); }},
+      {"dangling link", [](const fs::path& tmp, const fs::path& v) { fs::create_symlink(v.string() + "-new", tmp); }},
+      {"folder", [](const fs::path& tmp, const fs::path&) { fs::create_directory(tmp); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder scratch;
+    write_file(victim, "outside secrets");
+    fs::permissions(victim, static_cast<fs::perms>(0644));
+    c.plant(scratch.path() / "environments.yaml.tmp", victim);
+    write_atomic(scratch.path(), "environments.yaml", "activeId: dev\n");
+    EXPECT_EQ(read_file(scratch.path() / "environments.yaml"), "activeId: dev\n");
+    EXPECT_EQ(read_file(victim), "outside secrets");
+    EXPECT_EQ(mode_of(victim), 0644u);
+    EXPECT_FALSE(fs::exists(victim.string() + "-new"));
+  }
 }
 
 TEST(WriteAtomic, PermissionBitsOfNewAndExistingFiles) {
@@ -103,11 +141,14 @@ TEST(WriteAtomic, FailedRenameLeavesTheTemporaryFileAndTheTarget) {
   fs::create_directory(scratch.path() / "taken");
   write_file(scratch.path() / "taken" / "inside", "kept");
   EXPECT_THROW(write_atomic(scratch.path(), "taken", "bytes"), KorvestaError);
-  EXPECT_EQ(read_file(scratch.path() / "taken.tmp"), "bytes");
+  const auto left = other_entries(scratch.path(), "taken");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("taken.") && left[0].ends_with(".tmp")) << left[0];
+  EXPECT_EQ(read_file(scratch.path() / left[0]), "bytes");
   EXPECT_EQ(read_file(scratch.path() / "taken" / "inside"), "kept");
 }
 
-// Both writers share one temporary name; without serialization their bytes interleave.
+// Two writers of one path at once always leave one whole file.
 TEST(WriteAtomic, ConcurrentSaversOfOnePathAlwaysLeaveAWholeFile) {
   constexpr int kSavesPerThread = 1000;
   TempFolder scratch;

@@ -238,6 +238,32 @@ TEST(ExportCurl, MasksSecretValuesWhenAsked) {
             "-H 'Authorization: Bearer s3cr3t'");
 }
 
+// The payload's JSON escapes must not hide a secret from the mask.
+TEST(ExportCurl, MasksGraphqlTextsBeforeTheirEscapes) {
+  struct Case {
+    BodyGraphql body;
+    std::vector<EnvVariable> secrets;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {{"{ me(t: \"ab\\cd\") }", ""}, {var("s", "ab\\cd", true)},
+       "{\"query\":\"{ me(t: \\\"" + kMask + "\\\") }\",\"variables\":{}}"},
+      {{"say\"hi", ""}, {var("s", "say\"hi", true)}, "{\"query\":\"" + kMask + "\",\"variables\":{}}"},
+      {{"q", R"({"t":"say\"hi","n":["ab\\cd"]})"}, {var("s", "say\"hi", true), var("u", "ab\\cd", true)},
+       "{\"query\":\"q\",\"variables\":{\"n\":[\"" + kMask + "\"],\"t\":\"" + kMask + "\"}}"},
+      {{"q", R"({"ab\\cd":1})"}, {var("s", "ab\\cd", true)},
+       "{\"query\":\"q\",\"variables\":{\"" + kMask + "\":1}}"},
+      {{"line\nsay\"hi say", ""}, {var("short", "say", true), var("long", "say\"hi", true)},
+       "{\"query\":\"line\\n" + kMask + " " + kMask + "\",\"variables\":{}}"},
+  };
+  for (const auto& c : cases) {
+    HttpRequestSpec r = request("POST", "u");
+    r.body = c.body;
+    EXPECT_EQ(export_curl(r, c.secrets, true), "curl -X POST 'u' --data-raw " + shell_quote(c.payload))
+        << c.body.query;
+  }
+}
+
 TEST(ExportCurl, AMaskedMethodIsQuoted) {
   EXPECT_EQ(export_curl(request("purge", "u"), {var("m", "PURGE", true)}, true),
             "curl -X '" + kMask + "' 'u'");

@@ -90,3 +90,17 @@ describe("preview cURL exporter", () => {
     expect(previewExportCurl({ ...base, ...change }, vars, false)).toBe(want);
   });
 });
+
+describe("previewExportCurl masking", () => {
+  const base = STARTER_COLLECTION.requests[1];
+
+  it("masks GraphQL texts before their JSON escapes", () => {
+    const secrets = [
+      { key: "a", value: "ab\\cd", secret: true, enabled: true },
+      { key: "b", value: 'say"hi', secret: true, enabled: true },
+    ];
+    const body = { mode: "graphql", query: 'q(ab\\cd, say"hi)', variables: '{"t": "say\\"hi"}' } as const;
+    const text = previewExportCurl({ ...base, method: "POST", headers: [], auth: { type: "none" }, body }, secrets, true);
+    expect(text).toContain(`--data-raw '{"query":"q(••••••••, ••••••••)","variables":{"t":"••••••••"}}'`);
+  });
+});

@@ -122,6 +122,15 @@ export function previewParseCurl(command: string): HttpRequestSpec {
 const shellQuote = (text: string) => `'${text.replace(/'/g, "'\\''")}'`;
 const activeRows = (rows: KeyValueItem[]) => rows.filter((r) => r.enabled && r.key.trim() !== "");
 
+function maskJsonTexts(value: unknown, m: (text: string) => string): unknown {
+  if (typeof value === "string") return m(value);
+  if (Array.isArray(value)) return value.map((item) => maskJsonTexts(item, m));
+  if (value !== null && typeof value === "object") {
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [m(key), maskJsonTexts(item, m)]));
+  }
+  return value;
+}
+
 export function previewExportCurl(request: HttpRequestSpec, variables: EnvVariable[], maskSecrets: boolean): string {
   const r = interpolateRequestSpec(request, variables);
   const words = ["curl"];
@@ -151,7 +160,10 @@ export function previewExportCurl(request: HttpRequestSpec, variables: EnvVariab
     } catch {
       graphVariables = {};
     }
-    words.push("--data-raw", shellQuote(JSON.stringify({ query: r.body.query, variables: graphVariables })));
+    // Masked before JSON escapes them, as the core does.
+    const m = (text: string) => (maskSecrets ? maskSecretValues(text, variables) : text);
+    const payload = { query: m(r.body.query), variables: maskJsonTexts(graphVariables, m) };
+    words.push("--data-raw", shellQuote(JSON.stringify(payload)));
   }
   const text = words.join(" ");
   return maskSecrets ? maskSecretValues(text, variables) : text;

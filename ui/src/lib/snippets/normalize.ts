@@ -86,7 +86,13 @@ export function normalizeSnippetRequest(request: HttpRequestSpec, variables: Env
     addContentType("application/x-www-form-urlencoded");
   } else if (body.mode === "graphql") {
     const variablesText = m(body.variables).trim() || "{}";
-    const compact = reindentJson(variablesText, { indent: null }) ?? "{}";
+    // The texts inside are masked as read, not only as escaped in the variables text.
+    const maskToken = (token: string) => {
+      const text = JSON.parse(token) as string;
+      const masked = m(text);
+      return masked === text ? token : JSON.stringify(masked);
+    };
+    const compact = reindentJson(variablesText, { indent: null, string: maskToken, key: maskToken }) ?? "{}";
     bodyText = `{"query":${JSON.stringify(m(body.query))},"variables":${compact}}`;
     addContentType("application/json");
   }

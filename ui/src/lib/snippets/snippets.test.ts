@@ -99,6 +99,22 @@ describe("generateSnippet", () => {
   });
 
   it.each([
+    { where: "the query", body: { mode: "graphql", query: 'q(t: ab\\cd, u: say"hi)', variables: "" } },
+    { where: "escaped variables", body: { mode: "graphql", query: "q", variables: '{"t": "ab\\\\cd", "say\\"hi": ["say\\"hi"]}' } },
+  ] satisfies { where: string; body: BodyConfig }[])("with mask on hides GraphQL secrets with \\ and \" in $where in every target", ({ body }) => {
+    const vars: EnvVariable[] = [
+      { key: "a", value: "ab\\cd", secret: true, enabled: true },
+      { key: "b", value: 'say"hi', secret: true, enabled: true },
+    ];
+    for (const { id, text } of everyTarget(fixtureRequest({ method: "POST", body }), true, vars)) {
+      for (const secret of ["ab\\cd", 'say"hi']) {
+        for (const form of secretForms(secret)) expect(text.includes(form), `${id} shows ${form}`).toBe(false);
+      }
+      expect(text, id).toContain(SNIPPET_MASK);
+    }
+  });
+
+  it.each([
     { id: "curl", method: "GET", want: "curl 'http://h/a'" },
     { id: "curl", method: "DELETE", want: "curl -X DELETE 'http://h/a'" },
     { id: "curl", method: "A B", want: "curl -X 'A B' 'http://h/a'" },
