@@ -1,0 +1,84 @@
+#include "workspace/import.hpp"
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "error/korvesta_error.hpp"
+#include "models/read_error.hpp"
+#include "models/read_source.hpp"
+#include "models_ext/yaml_json.hpp"
+#include "util/random_uuid.hpp"
+#include "util/unicode_space.hpp"
+#include "workspace/import_members.hpp"
+
+namespace korvesta::workspace {
+namespace {
+
+using nlohmann::json;
+using import_members::member;
+
+constexpr std::string_view kUnrecognized = "unrecognized spec format (expected Postman v2.1 or OpenAPI 3.0)";
+
+// The JSON reading, nested no deeper than the YAML reading allows; nothing when it fails.
+std::optional<json> parse_json(std::string_view text) {
+  std::uint32_t depth = 0;
+  bool too_deep = false;
+  const auto gate = [&](int, json::parse_event_t event, json&) {
+    if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) {
+      too_deep = too_deep || ++depth > codec_read::kMaxNestingDepth;
+    } else if (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end) {
+      --depth;
+    }
+    return !too_deep;
+  };
+  json value = json::parse(text.begin(), text.end(), gate, false);
+  if (value.is_discarded() || too_deep) return std::nullopt;
+  return value;
+}
+
+json parse_document(std::string_view text) {
+  if (auto value = parse_json(text)) return std::move(*value);
+  try {
+    return parse_yaml_value(text);
+  } catch (const ReadError& error) {
+    throw KorvestaError::invalid_input("not valid JSON or YAML: " + error.message());
+  }
+}
+
+bool is_postman(const json& document) {
+  const json* info = member(document, "info");
+  const json* items = member(document, "item");
+  return (info != nullptr && info->is_object() && info->contains("_postman_id")) ||
+         (items != nullptr && items->is_array());
+}
+
+bool is_openapi(const json& document) {
+  return document.contains("openapi") || document.contains("paths");
+}
+
+}  // namespace
+
+namespace import_members {
+
+HttpRequestSpec new_imported_request() {
+  HttpRequestSpec request;
+  request.id = new_uuid_v4();
+  request.timeout_ms = 15000;
+  request.follow_redirects = true;
+  return request;
+}
+
+}  // namespace import_members
+
+CollectionFile import_api_spec(std::string_view raw) {
+  const std::string_view text = trim_unicode_space(raw);
+  if (text.empty()) throw KorvestaError::invalid_input("spec input is empty");
+  const json document = parse_document(text);
+  if (!document.is_object()) throw KorvestaError::invalid_input(std::string(kUnrecognized));
+  if (is_postman(document)) return import_postman(document);
+  if (is_openapi(document)) return import_openapi(document);
+  throw KorvestaError::invalid_input(std::string(kUnrecognized));
+}
+
+}  // namespace korvesta::workspace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "models/request.hpp"
+
+// Lenient member access for imported documents: a member of the wrong type counts as absent.
+namespace korvesta::workspace::import_members {
+
+inline const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+inline std::optional<std::string> text_of(const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// The fixed values of every imported request; the caller fills in the rest.
+HttpRequestSpec new_imported_request();
+
+}  // namespace korvesta::workspace::import_members

@@ -1,0 +1,92 @@
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "util/random_uuid.hpp"
+#include "workspace/file_names.hpp"
+#include "workspace/import.hpp"
+#include "workspace/import_members.hpp"
+
+namespace korvesta::workspace {
+namespace {
+
+using nlohmann::json;
+using import_members::member;
+using import_members::text_of;
+
+constexpr std::string_view kBaseUrlVariable = "{{baseUrl}}";
+// Operations looked up under each path, in this order.
+constexpr std::array<std::string_view, 7> kOperationKeys = {"get", "post", "put", "patch", "delete", "head", "options"};
+// The body an operation taking JSON starts with.
+constexpr std::string_view kJsonBodyStub = "{\n  \n}";
+
+std::string base_url(const json& document) {
+  std::string url(kBaseUrlVariable);
+  const json* servers = member(document, "servers");
+  if (servers != nullptr && servers->is_array() && !servers->empty()) {
+    const json& first = servers->front();
+    if (member(first, "url") != nullptr) url = text_of(first, "url").value_or(std::string(kBaseUrlVariable));
+  }
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::string operation_name(const json& operation, const std::string& path) {
+  if (member(operation, "summary") != nullptr) return text_of(operation, "summary").value_or(path);
+  if (member(operation, "operationId") != nullptr) return text_of(operation, "operationId").value_or(path);
+  return path;
+}
+
+std::vector<KeyValueItem> query_rows(const json& operation) {
+  std::vector<KeyValueItem> rows;
+  const json* parameters = member(operation, "parameters");
+  if (parameters == nullptr || !parameters->is_array()) return rows;
+  for (const json& parameter : *parameters) {
+    const auto name = text_of(parameter, "name");
+    if (text_of(parameter, "in") == "query" && name) rows.push_back({*name, "", true});
+  }
+  return rows;
+}
+
+bool takes_json(const json& operation) {
+  const json* body = member(operation, "requestBody");
+  const json* content = body != nullptr ? member(*body, "content") : nullptr;
+  return content != nullptr && content->is_object() && content->contains("application/json");
+}
+
+HttpRequestSpec operation_request(std::string_view method, const std::string& path, const json& operation,
+                                  const std::string& base) {
+  HttpRequestSpec out = import_members::new_imported_request();
+  for (const char c : method) out.method += static_cast<char>(c - 'a' + 'A');
+  out.url = base + path;
+  out.name = operation_name(operation, path);
+  out.params = query_rows(operation);
+  out.headers = {{"Accept", "application/json", true}};
+  if (takes_json(operation)) out.body = BodyJson{std::string(kJsonBodyStub)};
+  return out;
+}
+
+}  // namespace
+
+CollectionFile import_openapi(const json& document) {
+  CollectionFile collection;
+  collection.id = new_uuid_v4();
+  const json* info = member(document, "info");
+  collection.name = (info != nullptr ? text_of(*info, "title") : std::nullopt).value_or("Imported OpenAPI Spec");
+  collection.description = (info != nullptr ? text_of(*info, "description") : std::nullopt).value_or("");
+  collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
+  const std::string base = base_url(document);
+  const json* paths = member(document, "paths");
+  if (paths == nullptr || !paths->is_object()) return collection;
+  // The parsed object holds its keys in byte order.
+  for (auto it = paths->begin(); it != paths->end(); ++it) {
+    if (!it.value().is_object()) continue;
+    for (const std::string_view method : kOperationKeys) {
+      const json* operation = member(it.value(), method);
+      if (operation != nullptr) collection.requests.push_back(operation_request(method, it.key(), *operation, base));
+    }
+  }
+  return collection;
+}
+
+}  // namespace korvesta::workspace
