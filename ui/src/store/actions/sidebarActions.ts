@@ -19,7 +19,7 @@ export function freeFileName(name: string, collections: CollectionFile[]): strin
 }
 
 // The stored collection replaces a card with its file name, else is appended.
-function placeCollection(collections: CollectionFile[], stored: CollectionFile): CollectionFile[] {
+export function placeCollection(collections: CollectionFile[], stored: CollectionFile): CollectionFile[] {
   const at = collections.findIndex((c) => c.fileName === stored.fileName);
   if (at < 0) return [...collections, stored];
   return collections.flatMap((c, i) => (i === at ? [stored] : c.fileName === stored.fileName ? [] : [c]));
