@@ -1,15 +1,11 @@
 // Imports a large OpenAPI description written in YAML (about 5 MB, 2,000 operations) and,
 // on the same text, runs libyaml's bare event parse: the floor of any YAML reader. Prints
 // both times and their ratio (goal: within 3x).
-#include <yaml.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #include "workspace/import.hpp"
+#include "yaml_floor.hpp"
 
 namespace {
 
@@ -60,41 +56,14 @@ std::string large_document() {
   return doc;
 }
 
-std::size_t bare_event_parse(const std::string& text) {
-  std::size_t events = 0;
-  yaml_parser_t parser;
-  yaml_parser_initialize(&parser);
-  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  for (bool done = false; !done;) {
-    yaml_event_t event;
-    if (!yaml_parser_parse(&parser, &event)) throw std::runtime_error("libyaml failed");
-    done = event.type == YAML_STREAM_END_EVENT;
-    yaml_event_delete(&event);
-    ++events;
-  }
-  yaml_parser_delete(&parser);
-  return events;
-}
-
-template <typename Work>
-double best_ms(Work&& work) {
-  double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
   const std::string text = large_document();
   std::size_t requests = 0;
   std::size_t events = 0;
-  const double import_ms = best_ms([&] { requests = korvesta::workspace::import_api_spec(text).requests.size(); });
-  const double libyaml_ms = best_ms([&] { events = bare_event_parse(text); });
+  const double import_ms = korvesta::bench::best_ms(kRounds, [&] { requests = korvesta::workspace::import_api_spec(text).requests.size(); });
+  const double libyaml_ms = korvesta::bench::best_ms(kRounds, [&] { events = korvesta::bench::bare_event_parse(text); });
   std::printf("spec import: OpenAPI YAML of %.2f MB, %d paths (best of %d)\n", text.size() / 1e6, kPaths, kRounds);
   std::printf("  import_api_spec               %9.2f ms  (%zu requests)\n", import_ms, requests);
   std::printf("  libyaml bare event parse      %9.2f ms  (%zu events)\n", libyaml_ms, events);

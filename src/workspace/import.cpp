@@ -10,6 +10,7 @@
 #include "models_ext/yaml_json.hpp"
 #include "util/random_uuid.hpp"
 #include "util/unicode_space.hpp"
+#include "workspace/file_names.hpp"
 #include "workspace/import_members.hpp"
 
 namespace korvesta::workspace {
@@ -17,6 +18,7 @@ namespace {
 
 using nlohmann::json;
 using import_members::member;
+using import_members::text_of;
 
 constexpr std::string_view kUnrecognized = "unrecognized spec format (expected Postman v2.1 or OpenAPI 3.0)";
 
@@ -67,6 +69,18 @@ HttpRequestSpec new_imported_request() {
   request.timeout_ms = 15000;
   request.follow_redirects = true;
   return request;
+}
+
+CollectionFile new_imported_collection(const json& document, std::string_view name_key,
+                                       std::string_view fallback_name) {
+  const json* info = member(document, "info");
+  const auto text = [&](std::string_view key) { return info != nullptr ? text_of(*info, key) : std::nullopt; };
+  CollectionFile collection;
+  collection.id = new_uuid_v4();
+  collection.name = text(name_key).value_or(std::string(fallback_name));
+  collection.description = text("description").value_or("");
+  collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
+  return collection;
 }
 
 }  // namespace import_members

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/collection.hpp"
 #include "models/request.hpp"
 
 // Lenient member access for imported documents: a member of the wrong type counts as absent.
@@ -25,5 +26,10 @@ inline std::optional<std::string> text_of(const nlohmann::json& object, std::str
 
 // The fixed values of every imported request; the caller fills in the rest.
 HttpRequestSpec new_imported_request();
+
+// A collection with a fresh id, named by the text of info.<name_key> (else `fallback_name`),
+// described by info.description, filed under the sanitised name; no requests yet.
+CollectionFile new_imported_collection(const nlohmann::json& document, std::string_view name_key,
+                                       std::string_view fallback_name);
 
 }  // namespace korvesta::workspace::import_members

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/random_uuid.hpp"
-#include "workspace/file_names.hpp"
 #include "workspace/import.hpp"
 #include "workspace/import_members.hpp"
 
@@ -69,12 +67,7 @@ HttpRequestSpec operation_request(std::string_view method, const std::string& pa
 }  // namespace
 
 CollectionFile import_openapi(const json& document) {
-  CollectionFile collection;
-  collection.id = new_uuid_v4();
-  const json* info = member(document, "info");
-  collection.name = (info != nullptr ? text_of(*info, "title") : std::nullopt).value_or("Imported OpenAPI Spec");
-  collection.description = (info != nullptr ? text_of(*info, "description") : std::nullopt).value_or("");
-  collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
+  CollectionFile collection = import_members::new_imported_collection(document, "title", "Imported OpenAPI Spec");
   const std::string base = base_url(document);
   const json* paths = member(document, "paths");
   if (paths == nullptr || !paths->is_object()) return collection;

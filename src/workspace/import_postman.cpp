@@ -1,7 +1,5 @@
 #include <nlohmann/json.hpp>
 
-#include "util/random_uuid.hpp"
-#include "workspace/file_names.hpp"
 #include "workspace/import.hpp"
 #include "workspace/import_members.hpp"
 
@@ -117,12 +115,7 @@ void collect_postman_items(const json& items, std::string_view prefix, std::vect
 }
 
 CollectionFile import_postman(const json& document) {
-  CollectionFile collection;
-  collection.id = new_uuid_v4();
-  const json* info = member(document, "info");
-  collection.name = (info != nullptr ? text_of(*info, "name") : std::nullopt).value_or("Imported Postman Collection");
-  collection.description = (info != nullptr ? text_of(*info, "description") : std::nullopt).value_or("");
-  collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
+  CollectionFile collection = import_members::new_imported_collection(document, "name", "Imported Postman Collection");
   const json* items = member(document, "item");
   if (items != nullptr && items->is_array()) collect_postman_items(*items, "", collection.requests);
   return collection;

@@ -5,6 +5,7 @@ import type { EnvironmentsFile, EnvVariable } from "../../types";
 import { Modal } from "../Modal";
 import { BUTTON, FIELD, TOGGLE } from "../ui";
 import { DynamicVarsPopover } from "../workbench/DynamicVarsPopover";
+import { useDialogAction } from "./useDialogAction";
 
 interface EnvironmentDialogProps {
   t: Dictionary;
@@ -23,8 +24,7 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
     () => environments.profiles.find((p) => p.id === environments.activeId)?.id ?? environments.profiles[0]?.id ?? "dev",
   );
   const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, error, run } = useDialogAction(onClose);
   const profile = draft.profiles.find((p) => p.id === selectedId);
 
   const changeVariables = (change: (variables: EnvVariable[]) => EnvVariable[]) =>
@@ -43,14 +43,7 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
       if (!next.delete(key)) next.add(key);
       return next;
     });
-  const save = async () => {
-    setSaving(true);
-    setError(null);
-    const failure = await onSave(draft);
-    setSaving(false);
-    if (failure === null) onClose();
-    else setError(failure);
-  };
+  const save = () => run(() => onSave(draft));
 
   return (
     <Modal

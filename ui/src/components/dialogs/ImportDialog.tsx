@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { Dictionary } from "../../i18n";
 import { Modal } from "../Modal";
 import { AREA, BUTTON, TOGGLE } from "../ui";
+import { useDialogAction } from "./useDialogAction";
 
 // Each callback resolves to null once imported, else to the text of the failure.
 type ImportCall = (text: string) => Promise<string | null>;
@@ -15,18 +16,10 @@ interface ImportDialogProps {
 
 export function ImportDialog({ t, onCurl, onSpec, onClose }: ImportDialogProps) {
   const [text, setText] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, run: runAction } = useDialogAction(onClose);
   const blocked = busy || text.trim() === "";
-
   const run = async (call: ImportCall) => {
-    if (blocked) return;
-    setBusy(true);
-    setError(null);
-    const failure = await call(text);
-    setBusy(false);
-    if (failure === null) onClose();
-    else setError(failure);
+    if (!blocked) await runAction(() => call(text));
   };
 
   return (

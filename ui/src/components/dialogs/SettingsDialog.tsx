@@ -6,6 +6,7 @@ import { Modal } from "../Modal";
 import { AREA, BUTTON, FIELD, TOGGLE } from "../ui";
 import { MAX_TIMEOUT_MS, MIN_TIMEOUT_MS, parseExcludeHosts, timeoutFromEntry } from "./dialogFields";
 import { UpdateBox } from "./UpdateBox";
+import { useDialogAction } from "./useDialogAction";
 import { useUpdater, type UpdaterActions } from "./useUpdater";
 
 interface SettingsDialogProps {
@@ -26,22 +27,13 @@ export function SettingsDialog({ t, settings, appInfo, desktop, updater, onSave,
   }));
   const [timeoutText, setTimeoutText] = useState(String(draft.defaultTimeoutMs));
   const [excludeText, setExcludeText] = useState(() => draft.proxyExcludeHosts.join("\n"));
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy: saving, error, run } = useDialogAction(onClose);
   const { state, busy, check, install } = useUpdater(updater);
 
-  const save = async () => {
-    setSaving(true);
-    setError(null);
-    const failure = await onSave({
-      ...draft,
-      defaultTimeoutMs: timeoutFromEntry(timeoutText),
-      proxyExcludeHosts: parseExcludeHosts(excludeText),
-    });
-    setSaving(false);
-    if (failure === null) onClose();
-    else setError(failure);
-  };
+  const save = () =>
+    run(() =>
+      onSave({ ...draft, defaultTimeoutMs: timeoutFromEntry(timeoutText), proxyExcludeHosts: parseExcludeHosts(excludeText) }),
+    );
 
   return (
     <Modal

@@ -1,7 +1,7 @@
 import * as commands from "../../api/commands";
 import { errorText } from "../../api/errorText";
 import type { UiStore } from "../uiStore";
-import { placeCollection } from "./sidebarActions";
+import { openStoredCollection } from "./sidebarActions";
 
 // Each resolves to null once imported, else to the text of the failure for the dialog.
 
@@ -19,12 +19,7 @@ export async function importCurl(store: UiStore, text: string): Promise<string |
 export async function importSpec(store: UiStore, text: string): Promise<string | null> {
   try {
     const stored = await commands.importSpecCollection(text);
-    store.update((s) => ({
-      collections: placeCollection(s.collections, stored),
-      activeCollectionId: stored.id,
-      ...(stored.requests[0] ? { activeRequest: stored.requests[0] } : {}),
-      mode: "http",
-    }));
+    store.update((s) => ({ ...openStoredCollection(stored)(s), mode: "http" }));
     return null;
   } catch (failure) {
     return errorText(failure);
