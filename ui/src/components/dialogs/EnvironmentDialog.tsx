@@ -5,6 +5,7 @@ import type { EnvironmentsFile, EnvVariable } from "../../types";
 import { Modal } from "../Modal";
 import { BUTTON, FIELD, TOGGLE } from "../ui";
 import { DynamicVarsPopover } from "../workbench/DynamicVarsPopover";
+import { SaveFooter } from "./SaveFooter";
 import { useDialogAction } from "./useDialogAction";
 
 interface EnvironmentDialogProps {
@@ -52,16 +53,7 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
       onClose={onClose}
       size="max-w-[42rem] max-h-[82vh]"
       headerExtra={<DynamicVarsPopover t={t} locale={locale} />}
-      footer={
-        <>
-          <button type="button" className={BUTTON} onClick={onClose}>
-            {t.cancel}
-          </button>
-          <button type="button" className={TOGGLE(true)} disabled={saving} onClick={() => void save()} data-testid="env-save">
-            {t.saveChanges}
-          </button>
-        </>
-      }
+      footer={<SaveFooter t={t} saving={saving} onCancel={onClose} onSave={() => void save()} testId="env-save" />}
     >
       <div className="mb-3 flex flex-wrap gap-1.5">
         {draft.profiles.map((p) => (

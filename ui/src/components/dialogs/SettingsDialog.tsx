@@ -3,9 +3,10 @@ import type { Dictionary } from "../../i18n";
 import { UI_DEFAULT_SETTINGS } from "../../store/samples";
 import type { AppInfo, AppSettings } from "../../types";
 import { Modal } from "../Modal";
-import { AREA, BUTTON, FIELD, TOGGLE } from "../ui";
+import { AREA, FIELD } from "../ui";
 import { MAX_TIMEOUT_MS, MIN_TIMEOUT_MS, parseExcludeHosts, timeoutFromEntry } from "./dialogFields";
 import { UpdateBox } from "./UpdateBox";
+import { SaveFooter } from "./SaveFooter";
 import { useDialogAction } from "./useDialogAction";
 import { useUpdater, type UpdaterActions } from "./useUpdater";
 
@@ -41,16 +42,7 @@ export function SettingsDialog({ t, settings, appInfo, desktop, updater, onSave,
       closeLabel={t.close}
       onClose={onClose}
       size="max-w-[28rem] max-h-[90vh]"
-      footer={
-        <>
-          <button type="button" className={BUTTON} onClick={onClose}>
-            {t.cancel}
-          </button>
-          <button type="button" className={TOGGLE(true)} disabled={saving} onClick={() => void save()} data-testid="settings-save">
-            {t.saveChanges}
-          </button>
-        </>
-      }
+      footer={<SaveFooter t={t} saving={saving} onCancel={onClose} onSave={() => void save()} testId="settings-save" />}
     >
       <div className="flex flex-col gap-3 text-xs">
         <label className="flex flex-col gap-1">
