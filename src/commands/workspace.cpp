@@ -5,14 +5,13 @@
 
 #include "error/korvesta_error.hpp"
 #include "settings/write_atomic.hpp"
+#include "state/app_state.hpp"
+#include "state/paths.hpp"
 #include "util/unicode_space.hpp"
+#include "util/utf8.hpp"
 #include "workspace/export.hpp"
 #include "workspace/file_names.hpp"
 #include "workspace/import.hpp"
-
-#include "state/app_state.hpp"
-#include "state/paths.hpp"
-#include "util/utf8.hpp"
 #include "workspace/private_dir.hpp"
 #include "workspace/yaml_store.hpp"
 
