@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kPaths = 1000;  // two operations each
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 std::string operation(const std::string& method, int index) {
   const std::string n = std::to_string(index);
@@ -62,9 +62,10 @@ int main() {
   const std::string text = large_document();
   std::size_t requests = 0;
   std::size_t events = 0;
-  const double import_ms = korvesta::bench::best_ms(kRounds, [&] { requests = korvesta::workspace::import_api_spec(text).requests.size(); });
-  const double libyaml_ms = korvesta::bench::best_ms(kRounds, [&] { events = korvesta::bench::bare_event_parse(text); });
-  std::printf("spec import: OpenAPI YAML of %.2f MB, %d paths (best of %d)\n", text.size() / 1e6, kPaths, kRounds);
+  const auto [import_ms, libyaml_ms] = korvesta::bench::best_ms_interleaved(
+      kRounds, [&] { requests = korvesta::workspace::import_api_spec(text).requests.size(); },
+      [&] { events = korvesta::bench::bare_event_parse(text); });
+  std::printf("spec import: OpenAPI YAML of %.2f MB, %d paths (best of %d interleaved rounds)\n", text.size() / 1e6, kPaths, kRounds);
   std::printf("  import_api_spec               %9.2f ms  (%zu requests)\n", import_ms, requests);
   std::printf("  libyaml bare event parse      %9.2f ms  (%zu events)\n", libyaml_ms, events);
   std::printf("  ratio import / libyaml        %9.2fx  (goal: within 3x)\n", import_ms / libyaml_ms);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace korvesta::bench {
 
@@ -39,6 +40,19 @@ double best_ms(int rounds, Work&& work) {
     best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// Best times of two pieces of work run in alternating rounds, so that a change in the
+// machine's load falls on both alike.
+template <typename First, typename Second>
+std::pair<double, double> best_ms_interleaved(int rounds, First&& first, Second&& second) {
+  double best_first = 1e300;
+  double best_second = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    best_first = std::min(best_first, best_ms(1, first));
+    best_second = std::min(best_second, best_ms(1, second));
+  }
+  return {best_first, best_second};
 }
 
 }  // namespace korvesta::bench

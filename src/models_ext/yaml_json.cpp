@@ -1,6 +1,7 @@
 #include "models_ext/yaml_json.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "models/read_error.hpp"
 #include "models/read_messages.hpp"
@@ -36,22 +37,38 @@ json scalar_value(const YamlNode& node) {
   }
 }
 
-// The nesting was bounded before the walk, so the recursion is too.
-json value_of(const YamlNode& node) {
-  if (node.kind == YamlNode::Kind::Scalar) return scalar_value(node);
-  const auto items = node.items();
-  if (node.kind == YamlNode::Kind::Sequence) {
-    json array = json::array();
-    for (const YamlNode* item : items) array.push_back(value_of(*item));
-    return array;
+// Converts a tree whose nesting was bounded before the walk, so the recursion is too.
+class ValueBuilder {
+ public:
+  explicit ValueBuilder(const YamlUnread* unread) : unread_(unread) {}
+
+  json value_of(const YamlNode& node) {
+    if (node.kind == YamlNode::Kind::Scalar) return scalar_value(node);
+    const auto items = node.items();
+    if (node.kind == YamlNode::Kind::Sequence) {
+      json array = json::array();
+      keys_.push_back("[]");
+      for (const YamlNode* item : items) array.push_back(value_of(*item));
+      keys_.pop_back();
+      return array;
+    }
+    json object = json::object();
+    auto& members = object.get_ref<json::object_t&>();
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+      if (!items[i]->is_scalar()) continue;
+      const std::string_view key = items[i]->text;
+      keys_.push_back(key);
+      json value = unread_ != nullptr && (*unread_)(keys_) ? json() : value_of(*items[i + 1]);
+      keys_.pop_back();
+      members.insert_or_assign(std::string(key), std::move(value));
+    }
+    return object;
   }
-  json object = json::object();
-  for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    if (!items[i]->is_scalar()) continue;
-    object[std::string(items[i]->text)] = value_of(*items[i + 1]);
-  }
-  return object;
-}
+
+ private:
+  const YamlUnread* unread_;
+  std::vector<std::string_view> keys_;
+};
 
 // Texts that a YAML 1.1 reader takes for its merge and value indicators.
 bool is_yaml11_indicator(std::string_view text) {
@@ -169,6 +186,10 @@ void write_items(std::string& out, const json& array, int indent, bool first_inl
 }  // namespace
 
 json parse_yaml_value(std::string_view text) {
+  return parse_yaml_value(text, nullptr);
+}
+
+json parse_yaml_value(std::string_view text, const YamlUnread& unread) {
   const YamlDocument document = parse_yaml_document(text);
   const YamlNode& root = *document.root;
   if (root.height > codec_read::kMaxNestingDepth) {
@@ -178,7 +199,7 @@ json parse_yaml_value(std::string_view text) {
   if (root.expanded > document.node_count + kMaxYamlAliasCopies) {
     throw ReadError(read_messages::repetition_limit_exceeded());
   }
-  return value_of(root);
+  return ValueBuilder(unread ? &unread : nullptr).value_of(root);
 }
 
 std::string write_yaml_value(const json& value) {

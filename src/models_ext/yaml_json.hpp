@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,11 @@ inline constexpr std::uint64_t kMaxYamlAliasCopies = 1'000'000;
 // ReadError for a syntax error, nesting deeper than the workspace files allow, or aliases
 // expanding beyond their budget.
 nlohmann::json parse_yaml_value(std::string_view text);
+
+// Says, from the keys leading to a mapping entry (the entry's own key last; a sequence element
+// adds "[]"), that its value is never read: it is then null and is not converted.
+using YamlUnread = std::function<bool(std::span<const std::string_view> keys)>;
+nlohmann::json parse_yaml_value(std::string_view text, const YamlUnread& unread);
 
 // The value as a YAML document of block mappings and sequences, keys in the value's order;
 // every text is quoted where a YAML reader would take it for something else. Never fails.

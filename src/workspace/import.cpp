@@ -1,6 +1,9 @@
 #include "workspace/import.hpp"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -39,10 +42,30 @@ std::optional<json> parse_json(std::string_view text) {
   return value;
 }
 
+constexpr std::array<std::string_view, 7> kOperations = {"get", "post", "put", "patch", "delete", "head", "options"};
+constexpr std::array<std::string_view, 4> kOperationMembers = {"summary", "operationId", "parameters", "requestBody"};
+
+template <std::size_t N>
+bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// What neither importer reads, so a large description is not converted whole: top-level
+// members but "info", "item", "servers" and "paths" (whose presence alone counts); under each
+// path what is no operation; in an operation all but its name, query parameters and body;
+// the media types of a body, whose names alone count.
+bool unread_by_importers(std::span<const std::string_view> keys) {
+  if (keys.size() == 1) return !is_one_of(keys[0], std::array<std::string_view, 4>{"info", "item", "servers", "paths"});
+  if (keys[0] != "paths") return false;
+  if (keys.size() == 3) return !is_one_of(keys[2], kOperations);
+  if (keys.size() == 4) return !is_one_of(keys[3], kOperationMembers);
+  return keys.size() == 6 && keys[3] == "requestBody" && keys[4] == "content";
+}
+
 json parse_document(std::string_view text) {
   if (auto value = parse_json(text)) return std::move(*value);
   try {
-    return parse_yaml_value(text);
+    return parse_yaml_value(text, unread_by_importers);
   } catch (const ReadError& error) {
     throw KorvestaError::invalid_input("not valid JSON or YAML: " + error.message());
   }

@@ -1,5 +1,7 @@
 #include "models_ext/yaml_json.hpp"
 
+#include <span>
+
 #include <gtest/gtest.h>
 
 #include "models/read_error.hpp"
@@ -39,6 +41,19 @@ TEST(YamlJson, ReadsScalarsByTheCoreSchemaAndKeysAsTexts) {
       {"{\"json\": [1, {\"too\": null}]}", {{"json", {1u, {{"too", nullptr}}}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_yaml_value(c.yaml), c.value) << c.yaml;
+}
+
+TEST(YamlJson, UnreadMembersStayUnconverted) {
+  std::vector<std::string> asked;
+  const YamlUnread unread = [&](std::span<const std::string_view> keys) {
+    std::string path;
+    for (const auto key : keys) path += "/" + std::string(key);
+    asked.push_back(path);
+    return keys.back() == "skip";
+  };
+  EXPECT_EQ(parse_yaml_value("a: {skip: [1, 2], keep: 1}\nb: [{skip: x}, 3]\nskip: {deep: [1]}\n", unread),
+            json::parse(R"({"a": {"skip": null, "keep": 1}, "b": [{"skip": null}, 3], "skip": null})"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/a", "/a/skip", "/a/keep", "/b", "/b/[]/skip", "/skip"}));
 }
 
 TEST(YamlJson, RefusesDeepNestingAndAliasFloods) {
