@@ -42,7 +42,6 @@ std::optional<json> parse_json(std::string_view text) {
   return value;
 }
 
-constexpr std::array<std::string_view, 7> kOperations = {"get", "post", "put", "patch", "delete", "head", "options"};
 constexpr std::array<std::string_view, 4> kOperationMembers = {"summary", "operationId", "parameters", "requestBody"};
 
 template <std::size_t N>
@@ -57,7 +56,7 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
 bool unread_by_importers(std::span<const std::string_view> keys) {
   if (keys.size() == 1) return !is_one_of(keys[0], std::array<std::string_view, 4>{"info", "item", "servers", "paths"});
   if (keys[0] != "paths") return false;
-  if (keys.size() == 3) return !is_one_of(keys[2], kOperations);
+  if (keys.size() == 3) return !is_one_of(keys[2], import_members::kOpenApiOperations);
   if (keys.size() == 4) return !is_one_of(keys[3], kOperationMembers);
   return keys.size() == 6 && keys[3] == "requestBody" && keys[4] == "content";
 }

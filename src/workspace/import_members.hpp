@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 
 // Lenient member access for imported documents: a member of the wrong type counts as absent.
 namespace korvesta::workspace::import_members {
+
+// The operations an OpenAPI path item is searched for, in this order.
+inline constexpr std::array<std::string_view, 7> kOpenApiOperations = {"get",    "post", "put",    "patch",
+                                                                       "delete", "head", "options"};
 
 inline const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;

@@ -13,8 +13,6 @@ using import_members::member;
 using import_members::text_of;
 
 constexpr std::string_view kBaseUrlVariable = "{{baseUrl}}";
-// Operations looked up under each path, in this order.
-constexpr std::array<std::string_view, 7> kOperationKeys = {"get", "post", "put", "patch", "delete", "head", "options"};
 // The body an operation taking JSON starts with.
 constexpr std::string_view kJsonBodyStub = "{\n  \n}";
 
@@ -74,7 +72,7 @@ CollectionFile import_openapi(const json& document) {
   // The parsed object holds its keys in byte order.
   for (auto it = paths->begin(); it != paths->end(); ++it) {
     if (!it.value().is_object()) continue;
-    for (const std::string_view method : kOperationKeys) {
+    for (const std::string_view method : import_members::kOpenApiOperations) {
       const json* operation = member(it.value(), method);
       if (operation != nullptr) collection.requests.push_back(operation_request(method, it.key(), *operation, base));
     }
