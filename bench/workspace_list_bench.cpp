@@ -2,21 +2,17 @@
 // on the same files, runs libyaml's bare event parse (read folder, read files,
 // pull every event): the floor of any reader. Prints both times and their ratio
 // (goal: within 2×).
-#include <yaml.h>
-
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "workspace/yaml_store.hpp"
+#include "yaml_floor.hpp"
 
 namespace {
 
@@ -63,31 +59,9 @@ std::size_t bare_event_parse(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(root / "collections")) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    yaml_parser_t parser;
-    yaml_parser_initialize(&parser);
-    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    for (bool done = false; !done;) {
-      yaml_event_t event;
-      if (!yaml_parser_parse(&parser, &event)) throw std::runtime_error("libyaml failed");
-      done = event.type == YAML_STREAM_END_EVENT;
-      yaml_event_delete(&event);
-      ++events;
-    }
-    yaml_parser_delete(&parser);
+    events += korvesta::bench::bare_event_parse(text);
   }
   return events;
-}
-
-template <typename Work>
-double best_ms(Work&& work) {
-  double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(
-        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
 }
 
 }  // namespace
@@ -100,8 +74,8 @@ int main() {
 
   std::size_t listed = 0;
   std::size_t events = 0;
-  const double store_ms = best_ms([&] { listed = korvesta::yaml_store::list_collections(root).size(); });
-  const double libyaml_ms = best_ms([&] { events = bare_event_parse(root); });
+  const double store_ms = korvesta::bench::best_ms(kRounds, [&] { listed = korvesta::yaml_store::list_collections(root).size(); });
+  const double libyaml_ms = korvesta::bench::best_ms(kRounds, [&] { events = bare_event_parse(root); });
   fs::remove_all(root);
 
   std::printf("workspace listing: %d collections x %d requests (best of %d)\n", kCollections,

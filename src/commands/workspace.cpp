@@ -1,8 +1,17 @@
 #include "commands/workspace.hpp"
 
+#include <algorithm>
+#include <cerrno>
+
+#include "error/korvesta_error.hpp"
+#include "settings/write_atomic.hpp"
 #include "state/app_state.hpp"
 #include "state/paths.hpp"
+#include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
+#include "workspace/export.hpp"
+#include "workspace/file_names.hpp"
+#include "workspace/import.hpp"
 #include "workspace/private_dir.hpp"
 #include "workspace/yaml_store.hpp"
 
@@ -25,6 +34,27 @@ fs::path prepare(const fs::path& root) {
 
 fs::path prepared_root(AppState& state) {
   return prepare(state.workspace_root());
+}
+
+// Stops the numbering of free file names somewhere.
+constexpr int kMaxFileNameNumber = 100000;
+
+bool path_is_taken(const fs::path& path) {
+  std::error_code ignored;
+  return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+}
+
+// "<stem>.yaml" when no file has that name, else the first free "<stem>-N.yaml".
+std::string free_file_name(const fs::path& root, const std::string& file_name) {
+  const fs::path first = korvesta::workspace::resolve_collection_path(root, file_name);
+  if (!path_is_taken(first)) return file_name;
+  const std::string stem = first.stem().string();
+  const std::string extension = first.extension().string();
+  for (int n = 2; n <= kMaxFileNameNumber; ++n) {
+    std::string candidate = stem + "-" + std::to_string(n) + extension;
+    if (!path_is_taken(first.parent_path() / candidate)) return candidate;
+  }
+  throw KorvestaError::workspace("no free collection file name for " + file_name);
 }
 
 }  // namespace
@@ -67,6 +97,44 @@ EnvironmentsFile load_environments(AppState& state) {
 
 EnvironmentsFile save_environments(AppState& state, const EnvironmentsFile& environments) {
   return yaml_store::save_environments(prepared_root(state), environments);
+}
+
+ExportSpecResult export_collection_spec(AppState& state, std::string_view collection_id, ExportFormat format,
+                                        bool mask_secrets) {
+  const fs::path root = prepared_root(state);
+  const std::vector<CollectionFile> collections = yaml_store::list_collections(root);
+  const auto found = std::find_if(collections.begin(), collections.end(), [&](const CollectionFile& c) {
+    return c.id == collection_id || c.file_name == collection_id;
+  });
+  if (found == collections.end()) {
+    throw KorvestaError::workspace("collection not found: " + std::string(collection_id));
+  }
+  std::vector<EnvVariable> variables;
+  try {
+    for (const EnvironmentProfile& profile : yaml_store::load_environments(root).profiles) {
+      variables.insert(variables.end(), profile.variables.begin(), profile.variables.end());
+    }
+  } catch (const KorvestaError&) {
+    variables.clear();  // the export goes on without masking variables
+  }
+  return korvesta::workspace::export_collection(*found, variables, format, mask_secrets);
+}
+
+CollectionFile import_spec_collection(AppState& state, std::string_view raw_spec) {
+  CollectionFile collection = korvesta::workspace::import_api_spec(raw_spec);
+  const fs::path root = prepared_root(state);
+  collection.file_name = free_file_name(root, collection.file_name);
+  return yaml_store::save_collection(root, std::move(collection));
+}
+
+std::string save_exported_spec(std::string_view file_path, std::string_view content) {
+  const std::string trimmed(trim_unicode_space(file_path));
+  if (trimmed.empty()) throw KorvestaError::invalid_input("file path is empty");
+  const fs::path path(trimmed);
+  std::error_code ignored;
+  if (!path.has_filename() || fs::is_directory(path, ignored)) throw KorvestaError::io_errno(EISDIR);
+  write_atomic(path.has_parent_path() ? path.parent_path() : fs::path("."), path.filename().string(), content);
+  return trimmed;
 }
 
 }  // namespace korvesta::commands::workspace

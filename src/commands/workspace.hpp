@@ -8,6 +8,7 @@
 #include "models/collection.hpp"
 #include "models/environment.hpp"
 #include "models/field_table.hpp"
+#include "models/response.hpp"
 
 namespace korvesta {
 
@@ -47,5 +48,18 @@ void trash_collection(AppState& state, std::string_view file_name);
 EnvironmentsFile load_environments(AppState& state);
 
 EnvironmentsFile save_environments(AppState& state, const EnvironmentsFile& environments);
+
+// The collection whose id or fileName is `collection_id`, exported with every environment
+// variable as a masking candidate (none when environments.yaml cannot be read).
+ExportSpecResult export_collection_spec(AppState& state, std::string_view collection_id, ExportFormat format,
+                                        bool mask_secrets);
+
+// Imports an API description and stores it under a file name no other collection has, so
+// importing never replaces a file: "<stem>.yaml", else "<stem>-2.yaml", "<stem>-3.yaml", ….
+CollectionFile import_spec_collection(AppState& state, std::string_view raw_spec);
+
+// Writes an export to a path the user chose (trimmed; missing folders are created) and answers
+// that path. Throws INVALID_INPUT for an empty path and IO_ERROR for a folder or a failed write.
+std::string save_exported_spec(std::string_view file_path, std::string_view content);
 
 }  // namespace korvesta::commands::workspace

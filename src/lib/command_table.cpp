@@ -114,21 +114,20 @@ std::string export_curl_command(const ArgumentReader& a) {
   return write_json(workspace::export_curl(request, variables, mask_secrets));
 }
 std::string import_spec_collection(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("rawSpec");
-  not_built("import_spec_collection");
+  auto& state = a.state();
+  return write_json(ws::import_spec_collection(state, a.required<std::string>("rawSpec")));
 }
 std::string export_collection_spec(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("collectionId");
-  a.required<ExportFormat>("format");
-  a.required<bool>("maskSecrets");
-  not_built("export_collection_spec");
+  auto& state = a.state();
+  const auto collection_id = a.required<std::string>("collectionId");
+  const auto format = a.required<ExportFormat>("format");
+  const bool mask_secrets = a.required<bool>("maskSecrets");
+  return write_json(ws::export_collection_spec(state, collection_id, format, mask_secrets));
 }
 std::string save_exported_spec(const ArgumentReader& a) {
-  a.required<std::string>("filePath");
-  a.required<std::string>("content");
-  not_built("save_exported_spec");
+  const auto file_path = a.required<std::string>("filePath");
+  const auto content = a.required<std::string>("content");
+  return write_json(ws::save_exported_spec(file_path, content));
 }
 
 // --- HTTP and runs ---

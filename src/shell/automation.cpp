@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -175,6 +176,29 @@ void right_click(ShellContext& shell, PageCall& call) {
   reply.resolve("null");
 }
 
+// Accepts every file chooser that window "main" has open with the path `path`, as a person
+// typing it and pressing the accept button would.
+void answer_dialogs(ShellContext& shell, PageCall& call) {
+  const std::filesystem::path path = text_field(call.args, "path");
+  std::uint64_t answered = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr && !path.empty(); item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || gtk_window_get_transient_for(window) != shell.window) continue;
+    auto* chooser = GTK_FILE_CHOOSER(window);
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+      gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
+    ++answered;
+  }
+  g_list_free(toplevels);
+  ipc::Reply(shell.host->queue(), call.id).resolve(std::to_string(answered));
+}
+
 struct TestCommand {
   std::string_view name;
   void (*run)(ShellContext&, PageCall&);
@@ -182,8 +206,8 @@ struct TestCommand {
 
 constexpr TestCommand kTestCommands[] = {
     {"channel_burst", channel_burst}, {"large_reply", large_reply},         {"echo", echo},
-    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs}, {"open_menus", open_menus},
-    {"right_click", right_click},
+    {"window_state", window_state},   {"dismiss_dialogs", dismiss_dialogs}, {"answer_dialogs", answer_dialogs},
+    {"open_menus", open_menus},       {"right_click", right_click},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/response_view.hpp"
+#include "util/form_urlencoded.hpp"
 #include "util/unicode_space.hpp"
 #include "workspace/curl.hpp"
 #include "workspace/env.hpp"
@@ -60,15 +61,16 @@ bool is_get(std::string_view method) {
   return ascii_upper(std::string(method)) == "GET";
 }
 
-// Enabled rows with a key, as key=value joined by "&", nothing encoded.
-std::string join_rows(const std::vector<KeyValueItem>& rows) {
-  std::string out;
-  for (const auto& row : rows) {
-    if (!row.enabled || row.key.empty()) continue;
-    if (!out.empty()) out += '&';
-    out += row.key + "=" + row.value;
-  }
-  return out;
+// The URL with the encoded query appended where the engine puts it: after any query the URL
+// has, before its fragment.
+std::string with_query(const std::string& url, const std::string& query) {
+  if (query.empty()) return url;
+  const std::size_t fragment = std::min(url.find('#'), url.size());
+  const std::size_t mark = url.find('?');
+  const bool has_query = mark < fragment;
+  const bool query_empty = has_query && mark + 1 == fragment;
+  const std::string joiner = !has_query ? "?" : query_empty ? "" : "&";
+  return url.substr(0, fragment) + joiner + query + url.substr(fragment);
 }
 
 using MaskText = std::function<std::string(std::string_view)>;
@@ -109,6 +111,24 @@ class CommandWords {
   void option(std::string_view word) { append(word); }
 
   void value(std::string_view text) { append(shell_quote(masked(text))); }
+  // A text built from masked pieces.
+  void masked_value(std::string_view text) { append(shell_quote(text)); }
+
+  // Enabled rows with a key, form-urlencoded as the engine sends them (query keys trimmed,
+  // form field keys as entered); secrets are masked in the raw texts, so they are found in
+  // any spelling, and the mask itself stays unencoded.
+  std::string form(const std::vector<KeyValueItem>& rows, bool trim_keys) const {
+    std::string out;
+    for (const auto& row : rows) {
+      const std::string_view key = trim_unicode_space(row.key);
+      if (!row.enabled || key.empty()) continue;
+      if (!out.empty()) out += '&';
+      append_encoded(out, trim_keys ? key : std::string_view(row.key));
+      out += '=';
+      append_encoded(out, row.value);
+    }
+    return out;
+  }
 
   void method(std::string_view method) {
     const std::string text = masked(ascii_upper(std::string(method)));
@@ -122,6 +142,16 @@ class CommandWords {
   }
 
  private:
+  void append_encoded(std::string& out, std::string_view raw) const {
+    const std::string text = masked(raw);
+    std::size_t start = 0;
+    for (std::size_t hit; mask_secrets_ && (hit = text.find(kSecretMask, start)) != std::string::npos;
+         start = hit + kSecretMask.size()) {
+      form_urlencode_append(out, std::string_view(text).substr(start, hit - start));
+      out += kSecretMask;
+    }
+    form_urlencode_append(out, std::string_view(text).substr(start));
+  }
 
   void append(std::string_view word) {
     if (!command_.empty()) command_ += ' ';
@@ -161,10 +191,10 @@ void add_body(CommandWords& words, const BodyConfig& body) {
           words.option("--data-raw");
           words.value(variant.content);
         } else if constexpr (std::is_same_v<V, BodyForm>) {
-          const std::string fields = join_rows(variant.fields);
+          const std::string fields = words.form(variant.fields, false);
           if (fields.empty()) return;
           words.option("-d");
-          words.value(fields);
+          words.masked_value(fields);
         } else if constexpr (std::is_same_v<V, BodyGraphql>) {
           words.option("--data-raw");
           words.value(graphql_payload(variant, [&](std::string_view text) { return words.masked(text); }));
@@ -208,10 +238,7 @@ std::string export_curl(const HttpRequestSpec& original, const std::vector<EnvVa
     words.option("-X");
     words.method(request.method);
   }
-  std::string url = request.url;
-  const std::string query = join_rows(request.params);
-  if (!query.empty()) url += (url.find('?') != std::string::npos ? "&" : "?") + query;
-  words.value(url);
+  words.masked_value(with_query(words.masked(request.url), words.form(request.params, true)));
   for (const auto& header : request.headers) {
     if (!header.enabled || header.key.empty()) continue;
     words.option("-H");

@@ -72,8 +72,12 @@ bool contains_ascii_nocase(std::string_view text, std::string_view needle) {
                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); }) != text.end();
 }
 
+// Schemes are case-insensitive: "HTTP://h/a" must not become "https://HTTP://h/a".
 bool has_http_scheme(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
+  const auto starts_with_nocase = [&](std::string_view prefix) {
+    return url.size() >= prefix.size() && equals_ascii_nocase(url.substr(0, prefix.size()), prefix);
+  };
+  return starts_with_nocase("http://") || starts_with_nocase("https://");
 }
 
 // What the options said so far.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.hpp"
+#include "util/form_urlencoded.hpp"
 #include "workspace/curl.hpp"
 #include "workspace/env.hpp"
 
@@ -164,7 +165,13 @@ TEST(ExportCurl, WritesMethodUrlAndHeaders) {
       {request("", "u"), "curl -X '' 'u'"},
       {request("\u00e9", "u"), "curl -X '\u00e9' 'u'"},
       {with_params(request("GET", "http://h.io/a?x=1"), {{"b", "c d&e", true}, {"", "skip", true}}),
-       "curl 'http://h.io/a?x=1&b=c d&e'"},
+       "curl 'http://h.io/a?x=1&b=c+d%26e'"},
+      // Rows are encoded as the engine sends them and placed where it puts them.
+      {with_params(request("GET", "http://h.io/a?"), {{" k ", "=\u00e9+", true}, {" ", "x", true}}),
+       "curl 'http://h.io/a?k=%3D%C3%A9%2B'"},
+      {with_params(request("GET", "http://h.io/a#top"), {{"a b", "*-._~", true}}),
+       "curl 'http://h.io/a?a+b=*-._%7E#top'"},
+      {with_params(request("GET", "http://h.io/a?x#f?g"), {{"k", "v", true}}), "curl 'http://h.io/a?x&k=v#f?g'"},
       {with_params(request("GET", "u"), {{"k", "", true}, {"j", "1", true}}), "curl 'u?k=&j=1'"},
       {with_params(request("GET", "u"), {{"off", "1", false}}), "curl 'u'"},
       {request("GET", "http://h.io/it's"), "curl 'http://h.io/it'\\''s'"},
@@ -195,7 +202,8 @@ TEST(ExportCurl, WritesAuthenticationAndBody) {
       {AuthNone{}, BodyJson{""}, " --data-raw ''"},
       {AuthNone{}, BodyRaw{"a b", "text/csv"}, " --data-raw 'a b'"},
       {AuthNone{}, BodyForm{{{"a", "1 2", true}, {"b", "&", true}, {"c", "3", false}, {"", "4", true}}},
-       " -d 'a=1 2&b=&'"},
+       " -d 'a=1+2&b=%26'"},
+      {AuthNone{}, BodyForm{{{" k ", "=", true}, {" ", "4", true}}}, " -d '+k+=%3D'"},
       {AuthNone{}, BodyForm{{{"c", "3", false}}}, ""},
       {AuthNone{}, BodyGraphql{"{ me }", "{\"z\":1,\"a\":{\"y\":[1,\"\\n\"],\"b\":null}}"},
        " --data-raw '{\"query\":\"{ me }\",\"variables\":{\"a\":{\"b\":null,\"y\":[1,\"\\n\"]},\"z\":1}}'"},
@@ -286,9 +294,21 @@ TEST(ExportCurl, BashSeesExactlyTheIntendedWords) {
       };
       std::string method = m("P" + hostile);
       for (char& c : method) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      // The query value is encoded around the masks.
+      const std::string masked_value = m(hostile);
+      std::string query;
+      std::size_t start = 0;
+      for (std::size_t hit; (hit = masked_value.find(kMask, start)) != std::string::npos; start = hit + kMask.size()) {
+        form_urlencode_append(query, std::string_view(masked_value).substr(start, hit - start));
+        query += kMask;
+      }
+      form_urlencode_append(query, std::string_view(masked_value).substr(start));
+      // ... and placed before a fragment that the path text starts.
+      const std::string url = m("http://h.io/" + hostile);
+      const std::size_t fragment = std::min(url.find('#'), url.size());
       const Words expected = {"-X",
                               method,
-                              m("http://h.io/" + hostile + "?q=" + hostile),
+                              url.substr(0, fragment) + "?q=" + query + url.substr(fragment),
                               "-H",
                               m("X-" + hostile + ": " + hostile),
                               "-u",

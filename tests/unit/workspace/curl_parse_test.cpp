@@ -165,6 +165,10 @@ TEST(ParseCurl, ChoosesTheUrlWord) {
       {"curl --url b.io a.io", "https://b.io"},
       {"curl '' localhost it\\'s h.io", "https://h.io"},
       {"curl http://localhost:9/x", "http://localhost:9/x"},
+      // A scheme in any letter case is recognised, never prefixed again.
+      {"curl HTTP://localhost:9/x", "HTTP://localhost:9/x"},  // no query: kept as written
+      {"curl 'HttpS://localhost/x?a=1'", "https://localhost/x"},
+      {"curl HTTPS:/h.io", "https://HTTPS:/h.io"},
       {"curl -A ua.1 -e r.io -b c.io -m 1.5 --user-agent u.a --referer r.a --cookie c.a --max-time 2.0 "
        "--connect-timeout 1.0 -L --location -k h.io",
        "https://h.io"},

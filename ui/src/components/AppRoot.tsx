@@ -100,7 +100,7 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
         </main>
       </div>
       <Toast text={state.toast} />
-      <DialogHost t={t} flags={dialogs} onClose={() => setDialogs(NO_DIALOGS)} />
+      <DialogHost t={t} locale={locale} flags={dialogs} store={store} state={state} onClose={() => setDialogs(NO_DIALOGS)} />
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { newRequestSpec } from "../../lib/factory";
 import { fixedFileStem } from "../../lib/fileStem";
 import { timeId } from "../../lib/random";
 import type { CollectionFile } from "../../types";
-import type { UiStore } from "../uiStore";
+import type { UiState, UiStore } from "../uiStore";
 
 // A file name the core would derive from the name but that is already listed gets a
 // free numbered one, so a new collection never overwrites another's file.
@@ -25,6 +25,15 @@ function placeCollection(collections: CollectionFile[], stored: CollectionFile):
   return collections.flatMap((c, i) => (i === at ? [stored] : c.fileName === stored.fileName ? [] : [c]));
 }
 
+// A newly stored collection placed among the cards and opened at its first request.
+export function openStoredCollection(stored: CollectionFile) {
+  return (s: UiState): Partial<UiState> => ({
+    collections: placeCollection(s.collections, stored),
+    activeCollectionId: stored.id,
+    ...(stored.requests[0] ? { activeRequest: stored.requests[0] } : {}),
+  });
+}
+
 export async function createCollection(store: UiStore, rawName: string): Promise<void> {
   const name = rawName.trim();
   const draft: CollectionFile = {
@@ -35,12 +44,7 @@ export async function createCollection(store: UiStore, rawName: string): Promise
     requests: [newRequestSpec("Sample Request")],
   };
   try {
-    const stored = await commands.saveCollection(draft);
-    store.update((s) => ({
-      collections: placeCollection(s.collections, stored),
-      activeCollectionId: stored.id,
-      ...(stored.requests[0] ? { activeRequest: stored.requests[0] } : {}),
-    }));
+    store.update(openStoredCollection(await commands.saveCollection(draft)));
   } catch (failure) {
     store.notify(errorText(failure));
   }
