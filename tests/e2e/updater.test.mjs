@@ -1,0 +1,126 @@
+// The signed self-update in the real window: a loopback HTTPS update server with a throwaway
+// CA and a throwaway minisign key; the program installed in a temporary folder is replaced by a
+// newer build and restarts into it.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, mkdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from "node:fs";
+import https from "node:https";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { appBinary, isRunning, launch, logFile, readLines, tempHome, waitFor } from "./support/app.mjs";
+
+// Bounds of the waits below.
+const INSTALL_MS = 60_000;
+const EXIT_MS = 10_000;
+
+const run = (command, args, options = {}) => execFileSync(command, args, { stdio: "pipe", ...options });
+
+// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl tool.
+function makeCertificates(dir) {
+  const file = (name) => path.join(dir, name);
+  run("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2",
+    "-subj", "/CN=Korvesta Update Test CA", "-keyout", file("ca.key"), "-out", file("ca.pem")]);
+  run("openssl", ["req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
+    "-keyout", file("server.key"), "-out", file("server.csr")]);
+  writeFileSync(file("ext.cnf"), "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+  run("openssl", ["x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey", file("ca.key"),
+    "-CAcreateserial", "-days", "2", "-extfile", file("ext.cnf"), "-out", file("server.pem")]);
+  return { ca: file("ca.pem"), key: readFileSync(file("server.key")), cert: readFileSync(file("server.pem")) };
+}
+
+// The same program carrying a newer version text, patched in place (same length).
+function newerBuild(from, to, version) {
+  const bytes = readFileSync(from);
+  const old = Buffer.from("0.2.1");
+  let found = 0;
+  for (let at = bytes.indexOf(old); at >= 0; at = bytes.indexOf(old, at + 1)) {
+    bytes.write(version, at, "latin1");
+    found += 1;
+  }
+  assert.ok(found > 0, "the build's version text was found");
+  writeFileSync(to, bytes, { mode: 0o755 });
+}
+
+describe("signed self-update", () => {
+  let dir, server, port, app, program, keyText, env;
+  const served = new Map();
+
+  before(async () => {
+    ({ home: dir, env } = tempHome());
+    const certificates = makeCertificates(dir);
+    run("minisign", ["-G", "-W", "-p", path.join(dir, "update.pub"), "-s", path.join(dir, "update.sec")]);
+    keyText = readFileSync(path.join(dir, "update.pub")).toString("base64");
+
+    mkdirSync(path.join(dir, "next"));
+    newerBuild(appBinary, path.join(dir, "next", "korvesta"), "0.2.9");
+    const archive = path.join(dir, "korvesta-0.2.9-linux-x86_64.tar.gz");
+    run("tar", ["-C", path.join(dir, "next"), "-czf", archive, "korvesta"]);
+    run("minisign", ["-S", "-s", path.join(dir, "update.sec"), "-m", archive, "-t", "korvesta 0.2.9"]);
+    served.set("/korvesta.tar.gz", readFileSync(archive));
+
+    server = https.createServer({ key: certificates.key, cert: certificates.cert }, (request, response) => {
+      const body = served.get(request.url);
+      response.writeHead(body ? 200 : 404, { "content-length": body ? body.length : 0 });
+      response.end(body);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    port = server.address().port;
+    served.set("/downloads/korvesta/latest.json", Buffer.from(JSON.stringify({
+      version: "0.2.9",
+      notes: "A newer build.",
+      pub_date: "2026-12-20T10:00:00Z",
+      platforms: { "linux-x86_64": {
+        url: `https://127.0.0.1:${port}/korvesta.tar.gz`,
+        signature: readFileSync(`${archive}.minisig`, "utf8"),
+      } },
+    })));
+
+    // The program as a user installs it: a file of its own that an update may replace.
+    program = path.join(dir, "install", "bin", "korvesta");
+    mkdirSync(path.dirname(program), { recursive: true });
+    copyFileSync(appBinary, program);
+    env = {
+      ...env,
+      KORVESTA_TEST_UPDATE_ENDPOINT: `https://127.0.0.1:${port}/downloads/korvesta/latest.json`,
+      KORVESTA_TEST_UPDATE_PUBLIC_KEY: keyText,
+      KORVESTA_TEST_CA_FILE: certificates.ca,
+    };
+  });
+
+  after(async () => {
+    await app?.stop();
+    server?.close();
+  });
+
+  test("a newer signed build is offered, installed with progress, and the program restarts into it", async () => {
+    app = await launch({ env, binary: program });
+    const pid = app.appPid();
+    const offer = await app.driver.executeAsyncScript(`const done = arguments[0];
+      window.__KORVESTA__.updater.check({ timeout: 15000 }).then(done, (error) => done({ error: String(error) }));`);
+    assert.equal(offer.version, "0.2.9");
+    assert.equal(offer.currentVersion, "0.2.1");
+
+    const mode = statSync(program).mode & 0o7777;
+    const events = await app.driver.executeAsyncScript(`const done = arguments[0];
+      const seen = [];
+      window.__KORVESTA__.updater.downloadAndInstall((event) => seen.push(event))
+        .then(() => done(seen), (error) => done({ error: String(error), seen }));`);
+    assert.ok(Array.isArray(events), JSON.stringify(events));
+    const size = served.get("/korvesta.tar.gz").length;
+    assert.deepEqual(events[0], { event: "Started", data: { contentLength: size } });
+    assert.equal(events.filter((e) => e.event === "Progress").reduce((sum, e) => sum + e.data.chunkLength, 0), size);
+    assert.deepEqual(events.at(-1), { event: "Finished" });
+    assert.deepEqual(readFileSync(program), readFileSync(path.join(dir, "next", "korvesta")));
+    assert.equal(statSync(program).mode & 0o7777, mode);
+
+    await app.driver.executeScript(`window.__KORVESTA__.process.relaunch();`).catch(() => {});
+    await waitFor(() => readLines(logFile(env)).length === 2, EXIT_MS, "the restarted program's start line");
+    // The restarted image is the new file (the old one would show as deleted), whose version text is 0.2.9.
+    assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
+    assert.equal(statSync(`/proc/${pid}/exe`).ino, statSync(program).ino);
+    assert.ok(readFileSync(`/proc/${pid}/exe`).includes("0.2.9"));
+    assert.ok(isRunning(pid), "the program restarted in place");
+    process.kill(pid, "SIGTERM");
+    await waitFor(() => !isRunning(pid), EXIT_MS, "the restarted program to end");
+  });
+});
