@@ -94,7 +94,8 @@ std::shared_ptr<UpdaterState> make_updater_state(bool automation, std::filesyste
   state->config = update::built_in_updater_config();
   state->program = std::move(program);
   if (!automation) return state;
-  if (auto endpoint = test_variable("KORVESTA_TEST_UPDATE_ENDPOINT")) state->config.endpoint = *endpoint;
+  // An automated run never reaches the real update server: without a test endpoint it has none.
+  state->config.endpoint = test_variable("KORVESTA_TEST_UPDATE_ENDPOINT").value_or("");
   if (auto key = test_variable("KORVESTA_TEST_UPDATE_PUBLIC_KEY")) state->config.public_key = *key;
   if (auto ca_file = test_variable("KORVESTA_TEST_CA_FILE")) {
     std::ifstream in(*ca_file, std::ios::binary);

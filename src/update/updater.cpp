@@ -44,6 +44,7 @@ UpdaterConfig built_in_updater_config() {
 boost::asio::awaitable<std::optional<UpdateOffer>> check_for_update(const net::HttpClient& client,
                                                                     const UpdaterConfig& config,
                                                                     std::chrono::milliseconds timeout) {
+  if (config.endpoint.empty()) throw UpdateError("no update endpoint is configured");
   if (!is_https_url(config.endpoint)) throw UpdateError("the update endpoint is not https: " + config.endpoint);
   const auto current = parse_semantic_version(config.current_version);
   if (!current) throw UpdateError("the running version is not a semantic version: " + config.current_version);

@@ -7,12 +7,18 @@ import { copyFileSync, mkdirSync, readFileSync, readlinkSync, statSync, writeFil
 import https from "node:https";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { By, until } from "selenium-webdriver";
 import { appBinary, isRunning, launch, logFile, readLines, tempHome, waitFor } from "./support/app.mjs";
 
 // Bounds of the waits below.
 const INSTALL_MS = 60_000;
 const EXIT_MS = 10_000;
+const UI_MS = 20_000;
+// The archive is served in this many bytes at a time, with a pause between.
+const SLICE_BYTES = 2 << 20;
+const SLICE_PAUSE_MS = 150;
 
+const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 const run = (command, args, options = {}) => execFileSync(command, args, { stdio: "pipe", ...options });
 
 // A CA and a certificate for 127.0.0.1 signed by it, made with the openssl tool.
@@ -58,10 +64,15 @@ describe("signed self-update", () => {
     run("minisign", ["-S", "-s", path.join(dir, "update.sec"), "-m", archive, "-t", "korvesta 0.2.9"]);
     served.set("/korvesta.tar.gz", readFileSync(archive));
 
-    server = https.createServer({ key: certificates.key, cert: certificates.cert }, (request, response) => {
+    server = https.createServer({ key: certificates.key, cert: certificates.cert }, async (request, response) => {
       const body = served.get(request.url);
       response.writeHead(body ? 200 : 404, { "content-length": body ? body.length : 0 });
-      response.end(body);
+      if (!body) return response.end();
+      for (let at = 0; at < body.length; at += SLICE_BYTES) {
+        response.write(body.subarray(at, at + SLICE_BYTES));
+        await new Promise((resolve) => setTimeout(resolve, SLICE_PAUSE_MS));
+      }
+      response.end();
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     port = server.address().port;
@@ -92,29 +103,35 @@ describe("signed self-update", () => {
     server?.close();
   });
 
-  test("a newer signed build is offered, installed with progress, and the program restarts into it", async () => {
+  test("the settings dialog offers a newer signed build, shows the download and restarts into it", async () => {
     app = await launch({ env, binary: program });
+    const { driver } = app;
     const pid = app.appPid();
-    const offer = await app.driver.executeAsyncScript(`const done = arguments[0];
-      window.__KORVESTA__.updater.check({ timeout: 15000 }).then(done, (error) => done({ error: String(error) }));`);
-    assert.equal(offer.version, "0.2.9");
-    assert.equal(offer.currentVersion, "0.2.1");
+    await driver.wait(until.elementLocated(byTestId("collection-card")), UI_MS);
+    if ((await driver.executeScript("return document.documentElement.lang")) !== "en") {
+      await driver.findElement(byTestId("language-button")).click();
+    }
+    await driver.wait(until.elementLocated(By.css('button[title="Settings"]')), UI_MS).click();
+    await driver.wait(until.elementLocated(byTestId("update-check")), UI_MS).click();
+    const status = await driver.wait(until.elementLocated(byTestId("update-status")), UI_MS);
+    await driver.wait(async () => (await status.getAttribute("textContent")) === "Update available: v0.2.9", UI_MS);
 
     const mode = statSync(program).mode & 0o7777;
-    const events = await app.driver.executeAsyncScript(`const done = arguments[0];
-      const seen = [];
-      window.__KORVESTA__.updater.downloadAndInstall((event) => seen.push(event))
-        .then(() => done(seen), (error) => done({ error: String(error), seen }));`);
-    assert.ok(Array.isArray(events), JSON.stringify(events));
-    const size = served.get("/korvesta.tar.gz").length;
-    assert.deepEqual(events[0], { event: "Started", data: { contentLength: size } });
-    assert.equal(events.filter((e) => e.event === "Progress").reduce((sum, e) => sum + e.data.chunkLength, 0), size);
-    assert.deepEqual(events.at(-1), { event: "Finished" });
+    await driver.findElement(byTestId("update-install")).click();
+    // The archive arrives in slices, so the box shows the download going on.
+    const seen = new Set();
+    await waitFor(async () => {
+      const text = await driver.executeScript(
+        `const s = document.querySelector('[data-testid="update-status"]'); return s ? s.textContent : "";`,
+      ).catch(() => "");
+      const percent = /^Downloading\.\.\.(\d+)%$/.exec(text);
+      if (percent) seen.add(Number(percent[1]));
+      return readLines(logFile(env)).length === 2;
+    }, INSTALL_MS, "the install and the restarted program's start line");
+    assert.ok([...seen].some((percent) => percent > 0 && percent < 100), `progress shown: ${[...seen]}`);
+
     assert.deepEqual(readFileSync(program), readFileSync(path.join(dir, "next", "korvesta")));
     assert.equal(statSync(program).mode & 0o7777, mode);
-
-    await app.driver.executeScript(`window.__KORVESTA__.process.relaunch();`).catch(() => {});
-    await waitFor(() => readLines(logFile(env)).length === 2, EXIT_MS, "the restarted program's start line");
     // The restarted image is the new file (the old one would show as deleted), whose version text is 0.2.9.
     assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
     assert.equal(statSync(`/proc/${pid}/exe`).ino, statSync(program).ino);
@@ -123,4 +140,5 @@ describe("signed self-update", () => {
     process.kill(pid, "SIGTERM");
     await waitFor(() => !isRunning(pid), EXIT_MS, "the restarted program to end");
   });
+});
 });

@@ -131,6 +131,8 @@ TEST_F(UpdaterFlow, CheckFailuresSayWhatWasWrong) {
   auto plain = config();
   plain.endpoint = "http://127.0.0.1:1/downloads/korvesta/latest.json";
   EXPECT_EQ(failure(plain), "updater: the update endpoint is not https: " + plain.endpoint);
+  plain.endpoint.clear();
+  EXPECT_EQ(failure(plain), "updater: no update endpoint is configured");
   EXPECT_EQ(failure(config()), "updater: the update server answered HTTP 404 Not Found");
   serve("/downloads/korvesta/latest.json", ok_reply(manifest("0.3.0", "http://h/a.tar.gz", "s")));
   EXPECT_EQ(failure(config()), "updater: the update archive's address is not https: http://h/a.tar.gz");
