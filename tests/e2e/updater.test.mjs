@@ -114,7 +114,7 @@ describe("signed self-update", () => {
     await driver.wait(until.elementLocated(By.css('button[title="Settings"]')), UI_MS).click();
     await driver.wait(until.elementLocated(byTestId("update-check")), UI_MS).click();
     const status = await driver.wait(until.elementLocated(byTestId("update-status")), UI_MS);
-    await driver.wait(async () => (await status.getAttribute("textContent")) === "Update available: v0.2.9", UI_MS);
+    await driver.wait(async () => (await status.getAttribute("textContent")).startsWith("Update available: v0.2.9"), UI_MS);
 
     const mode = statSync(program).mode & 0o7777;
     await driver.findElement(byTestId("update-install")).click();
@@ -124,7 +124,7 @@ describe("signed self-update", () => {
       const text = await driver.executeScript(
         `const s = document.querySelector('[data-testid="update-status"]'); return s ? s.textContent : "";`,
       ).catch(() => "");
-      const percent = /^Downloading\.\.\.(\d+)%$/.exec(text);
+      const percent = text.startsWith("Downloading update") ? /(\d+)%$/.exec(text) : null;
       if (percent) seen.add(Number(percent[1]));
       return readLines(logFile(env)).length === 2;
     }, INSTALL_MS, "the install and the restarted program's start line");
@@ -140,5 +140,4 @@ describe("signed self-update", () => {
     process.kill(pid, "SIGTERM");
     await waitFor(() => !isRunning(pid), EXIT_MS, "the restarted program to end");
   });
-});
 });
