@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 libgl1-mesa-dri xclip curl jq
   python3-yaml
+  minisign desktop-file-utils
 )
 
 missing=()

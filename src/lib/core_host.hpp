@@ -36,6 +36,8 @@ class CoreHost {
 
   std::shared_ptr<ipc::OutboundQueue> queue() const { return queue_; }
   std::shared_ptr<AppState> state() const { return context_.state; }
+  // Where the shell runs its own long tasks (the updater's).
+  boost::asio::any_io_executor executor() { return runtime_.executor(); }
 
   // Stops every service once, then the runtime within a bound. Safe to call more than once.
   void shutdown();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <glib-unix.h>
@@ -34,6 +35,7 @@ void on_activate(GApplication*, gpointer data) {
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
   shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(kVersion) + " started");
   shell.content_policy = content_security_policy(script_digests());
+  shell.updater = make_updater_state(shell.automation, shell.program);
   create_main_window(shell);
 }
 
@@ -58,7 +60,8 @@ void release_bus_name(ShellContext& shell) {
   std::vector<char*> args;
   for (auto& arg : shell.argv) args.push_back(arg.data());
   args.push_back(nullptr);
-  execv("/proc/self/exe", args.data());
+  // The program's path, not /proc/self/exe: after an update that link names the replaced file.
+  execv(shell.program.c_str(), args.data());
   std::fprintf(stderr, "korvesta: restart failed: %s\n", std::strerror(errno));
   std::_Exit(1);
 }
@@ -73,6 +76,9 @@ void request_exit(ShellContext& shell, int code, bool restart) {
 
 int run(int argc, char** argv) {
   ShellContext shell;
+  std::error_code unresolved;
+  shell.program = std::filesystem::read_symlink("/proc/self/exe", unresolved);
+  if (shell.program.empty()) shell.program = "/proc/self/exe";
   for (int i = 0; i < argc; ++i) {
     shell.argv.emplace_back(argv[i]);
     if (argv[i] == kAutomationFlag) shell.automation = true;

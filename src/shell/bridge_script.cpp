@@ -10,7 +10,6 @@ std::string_view bridge_script() {
   if (window.top !== window || window.__KORVESTA__) return;
   const dispatch = EventTarget.prototype.dispatchEvent.bind(document);
   const post = (text) => dispatch(new CustomEvent("korvesta:call", { detail: text }));
-  const UNAVAILABLE = "updates are not available in this build";
   // Ids start high so a reloaded page never meets the channels of its predecessor.
   let nextId = Date.now() * 1000;
   const calls = new Map();
@@ -82,8 +81,12 @@ std::string_view bridge_script() {
       revealItemInDir: (path) => invoke("plugin:opener|reveal_item_in_dir", { path: String(path) }),
     }),
     updater: Object.freeze({
-      check: () => Promise.reject(UNAVAILABLE),
-      downloadAndInstall: () => Promise.reject(UNAVAILABLE),
+      check: (options) => invoke("plugin:updater|check", { timeout: (options && options.timeout) || 0 }),
+      downloadAndInstall: (onEvent) => {
+        const events = bridge.channel((event) => { if (typeof onEvent === "function") onEvent(event); });
+        return invoke("plugin:updater|download_and_install", { onEvent: events })
+          .finally(() => events.close());
+      },
     }),
     process: Object.freeze({
       exit: (code) => invoke("plugin:process|exit", { code: code === undefined ? 0 : code }),

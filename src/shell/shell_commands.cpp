@@ -9,6 +9,7 @@
 #include "shell/json_fields.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/opener.hpp"
+#include "shell/updater_commands.hpp"
 
 namespace korvesta::shell {
 namespace {
@@ -60,7 +61,7 @@ struct Operation {
   Handler handler;
 };
 
-constexpr std::array<Operation, 9> kOperations{{
+constexpr std::array<Operation, 11> kOperations{{
     {"dialog|open", show_open_dialog},
     {"dialog|save", show_save_dialog},
     {"dialog|message", show_message_dialog},
@@ -70,6 +71,8 @@ constexpr std::array<Operation, 9> kOperations{{
     {"opener|reveal_item_in_dir", reveal_item},
     {"process|exit", process_exit},
     {"process|restart", process_restart},
+    {"updater|check", updater_check},
+    {"updater|download_and_install", updater_download_and_install},
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "lib/core_host.hpp"
 #include "shell/bridge_protocol.hpp"
 #include "shell/log_file.hpp"
+#include "shell/updater_commands.hpp"
 
 namespace korvesta::shell {
 
@@ -18,6 +20,8 @@ struct ShellContext {
   GtkApplication* app = nullptr;
   bool automation = false;         // only with --automation: WebDriver and the test commands
   std::vector<std::string> argv;   // for restart in place
+  std::filesystem::path program;   // this program's file as started; an update replaces it
+  std::shared_ptr<UpdaterState> updater;
   std::unique_ptr<CoreHost> host;  // built on the first activation, before the page loads
   std::unique_ptr<Log> log;
   std::string content_policy;

@@ -137,7 +137,7 @@ describe("import, export and the dialogs in the real window", () => {
     await driver.findElement(byTestId("update-check")).click();
     assert.equal(
       await waitText(driver, byTestId("update-status"), (text) => text.startsWith("Update failed")),
-      "Update failed: updates are not available in this build",
+      "Update failed: updater: no update endpoint is configured",
     );
     await driver.findElement(byTestId("settings-save")).click();
     await waitUntilClosed(driver);

@@ -90,12 +90,10 @@ describe("the window and its bridge", () => {
     assert.match(text, /^\{"code":"[A-Z_]+","message":/);
   });
 
-  test("the updater is not available in this build", async () => {
-    const texts = await app.driver.executeAsyncScript(`const done = arguments[0];
-      const updater = window.__KORVESTA__.updater;
-      Promise.allSettled([updater.check(), updater.downloadAndInstall()])
-        .then((results) => done(results.map((r) => r.reason)));`);
-    assert.deepEqual(texts, ["updates are not available in this build", "updates are not available in this build"]);
+  test("an install with no update found by a check is refused", async () => {
+    const text = await app.driver.executeAsyncScript(`const done = arguments[0];
+      window.__KORVESTA__.updater.downloadAndInstall(() => {}).then(() => done("installed"), done);`);
+    assert.equal(text, "updater: no update was found by a check");
   });
 
   test("the page cannot leave the app's origin nor open windows", async () => {

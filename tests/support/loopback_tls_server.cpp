@@ -86,7 +86,7 @@ std::string pem_of(EVP_PKEY* key) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-void answer(SSL_CTX* context, int fd, const std::string& body, std::atomic<std::size_t>& answered) {
+void answer(SSL_CTX* context, int fd, const LoopbackTlsServer::Handler& handler, std::atomic<std::size_t>& answered) {
   Owned<SSL> ssl(SSL_new(context));
   SSL_set_fd(ssl.get(), fd);
   if (SSL_accept(ssl.get()) != 1) return;
@@ -97,8 +97,8 @@ void answer(SSL_CTX* context, int fd, const std::string& body, std::atomic<std::
     if (n <= 0) return;
     head.append(buffer, static_cast<std::size_t>(n));
   }
-  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + body;
+  const auto target_start = head.find(' ') + 1;
+  const std::string reply = handler(head.substr(target_start, head.find(' ', target_start) - target_start));
   if (SSL_write(ssl.get(), reply.data(), static_cast<int>(reply.size())) > 0) ++answered;
   SSL_shutdown(ssl.get());
 }
@@ -115,7 +115,13 @@ TestCertificates make_test_certificates() {
 }
 
 LoopbackTlsServer::LoopbackTlsServer(const TestCertificates& certificates, std::string body)
-    : body_(std::move(body)) {
+    : LoopbackTlsServer(certificates, [body = std::move(body)](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+      }) {}
+
+LoopbackTlsServer::LoopbackTlsServer(const TestCertificates& certificates, Handler handler)
+    : handler_(std::move(handler)) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   check(context != nullptr, "SSL_CTX_new");
   context_ = context;
@@ -158,7 +164,7 @@ void LoopbackTlsServer::accept_loop() {
   while (true) {
     int fd = ::accept(listen_fd_, nullptr, nullptr);
     if (fd < 0) return;
-    answer(static_cast<SSL_CTX*>(context_), fd, body_, answered_);
+    answer(static_cast<SSL_CTX*>(context_), fd, handler_, answered_);
     ::close(fd);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,10 +19,14 @@ struct TestCertificates {
 TestCertificates make_test_certificates();
 
 // An HTTPS server on 127.0.0.1 (TLS 1.2 or later) that answers every request with 200 and
-// `body`, one connection at a time, closing each after its answer.
+// `body`, or with what the handler writes, one connection at a time, closing each after its answer.
 class LoopbackTlsServer {
  public:
+  // The whole answer (status line, head and body) to a request for `target`.
+  using Handler = std::function<std::string(const std::string& target)>;
+
   LoopbackTlsServer(const TestCertificates& certificates, std::string body);
+  LoopbackTlsServer(const TestCertificates& certificates, Handler handler);
   ~LoopbackTlsServer();
   LoopbackTlsServer(const LoopbackTlsServer&) = delete;
   LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
@@ -35,7 +40,7 @@ class LoopbackTlsServer {
   void accept_loop();
 
   void* context_ = nullptr;  // SSL_CTX
-  std::string body_;
+  Handler handler_;
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<std::size_t> answered_{0};
