@@ -65,6 +65,11 @@ std::string LoopbackClient::read_to_end(std::chrono::milliseconds patience) {
   }
 }
 
+bool LoopbackClient::has_bytes_waiting() const {
+  pollfd watch{fd_, POLLIN, 0};
+  return fd_ >= 0 && ::poll(&watch, 1, 0) == 1;
+}
+
 std::string exchange(std::uint16_t port, std::string_view request, std::chrono::milliseconds patience) {
   LoopbackClient client(port);
   client.send(request);

@@ -24,6 +24,8 @@ class LoopbackClient {
   // Everything the server sends until it closes, or until `patience` runs out (timed_out()).
   std::string read_to_end(std::chrono::milliseconds patience = std::chrono::seconds(15));
   bool timed_out() const { return timed_out_; }
+  // Whether the server has sent something not read yet; does not wait.
+  bool has_bytes_waiting() const;
 
  private:
   int fd_ = -1;
