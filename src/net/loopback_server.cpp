@@ -134,13 +134,25 @@ awaitable<void> watch_for_stop(std::shared_ptr<State> state, WatchReceiver recei
 
 awaitable<void> accept_loop(std::shared_ptr<State> state, std::shared_ptr<const ConnectionHandler> handler,
                             LoopbackOptions options) {
+  const auto start = [&handler](tcp::socket socket) {
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, run_connection(handler, std::move(socket)), [](const std::exception_ptr&) {});
+  };
+  boost::system::error_code ignored;
+  state->acceptor.non_blocking(true, ignored);
   while (!state->stopping) {
     auto [error, socket] = co_await state->acceptor.async_accept(asio::make_strand(state->io), kNoThrow);
     if (state->stopping) break;
     if (!error) {
-      auto executor = socket.get_executor();
-      asio::co_spawn(executor, run_connection(handler, std::move(socket)), [](const std::exception_ptr&) {});
-      continue;
+      start(std::move(socket));
+      // Connections that queued up meanwhile are taken without another wait.
+      for (std::size_t i = 1; i < kAcceptBurst && !state->stopping; ++i) {
+        tcp::socket next(asio::make_strand(state->io));
+        state->acceptor.accept(next, error);
+        if (error) break;
+        start(std::move(next));
+      }
+      if (!error || error == asio::error::would_block) continue;
     }
     if (!is_transient_accept_error(error)) break;
     if (options.on_accept_error) options.on_accept_error(error);

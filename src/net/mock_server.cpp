@@ -23,11 +23,17 @@ constexpr std::size_t kMockReadBytes = 8192;
 // Longest wait a rule's delay may cause.
 constexpr std::chrono::milliseconds kMockMaxDelay{30000};
 
-// The one read, ended early by the read timeout. The socket's strand runs both handlers; a
-// timer that fired as the read completed finds `read_done` set and leaves the socket alone.
+// The one read, ended early by the read timeout. A request that is already there is taken
+// at once, without a timer or a wait on the runtime. The socket's strand runs both handlers;
+// a timer that fired as the read completed finds `read_done` set and leaves the socket alone.
 asio::awaitable<std::size_t> read_once(asio::ip::tcp::socket& socket,
                                        std::array<char, kMockReadBytes>& buffer,
                                        std::chrono::milliseconds timeout) {
+  boost::system::error_code now;
+  socket.non_blocking(true, now);
+  const std::size_t ready = now ? 0 : socket.read_some(asio::buffer(buffer), now);
+  if (now != asio::error::would_block) co_return now ? 0 : ready;
+
   auto read_done = std::make_shared<bool>(false);
   asio::steady_timer timer(socket.get_executor());
   timer.expires_after(timeout);
@@ -38,6 +44,18 @@ asio::awaitable<std::size_t> read_once(asio::ip::tcp::socket& socket,
   *read_done = true;
   timer.cancel();
   co_return error ? 0 : read;
+}
+
+// Writes the whole answer: at once when the socket takes it, the rest asynchronously. A
+// failure is ignored; the caller closes the socket either way.
+asio::awaitable<void> send_answer(asio::ip::tcp::socket& socket, std::string_view head,
+                                  std::string_view body) {
+  const std::array buffers{asio::buffer(head), asio::buffer(body)};
+  boost::system::error_code error;
+  const std::size_t written = asio::write(socket, buffers, error);
+  if (error != asio::error::would_block) co_return;
+  const std::string rest = (std::string(head) + std::string(body)).substr(written);
+  co_await asio::async_write(socket, asio::buffer(rest), kNoThrow);
 }
 
 }  // namespace
@@ -54,7 +72,7 @@ asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::
   if (!rule) {
     const std::string answer =
         request.is_preflight() ? std::string(kMockPreflightAnswer) : mock_not_found_answer(request);
-    co_await asio::async_write(socket, asio::buffer(answer), kNoThrow);
+    co_await send_answer(socket, answer, {});
     co_return;
   }
 
@@ -67,10 +85,8 @@ asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::
     delay.expires_after(std::chrono::milliseconds(capped));
     co_await delay.async_wait(kNoThrow);
   }
-  // Head and body leave in one gathered write; a failure is ignored and the socket closes.
-  const std::string head = mock_response_head(*rule);
-  const std::array buffers{asio::buffer(head), asio::buffer(rule->body)};
-  co_await asio::async_write(socket, buffers, kNoThrow);
+  // Head and body leave in one gathered write.
+  co_await send_answer(socket, mock_response_head(*rule), rule->body);
 }
 
 }  // namespace korvesta::net

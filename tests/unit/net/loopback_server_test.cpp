@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -98,6 +99,10 @@ TEST(LoopbackServer, ServesEachConnectionOnLoopbackOnlyAndReportsTheChosenPort) 
   EXPECT_EQ(handle.port, port);
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(test::exchange(port, ""), "hello");
+  // Many connections queued at once are all taken, in bursts or one by one.
+  std::vector<std::unique_ptr<test::LoopbackClient>> queued;
+  for (int i = 0; i < 100; ++i) queued.push_back(std::make_unique<test::LoopbackClient>(port));
+  for (auto& client : queued) EXPECT_EQ(client->read_to_end(), "hello");
   // Another loopback address of this machine reaches nothing: the listener is 127.0.0.1 only.
   EXPECT_FALSE(test::LoopbackClient(port, "127.0.0.2").connected());
 }

@@ -276,6 +276,23 @@ TEST_F(RunningMock, AClientThatSendsNothingIsClosedAfterTheReadTimeoutWithNoByte
   EXPECT_TRUE(hits().empty());
 }
 
+TEST_F(RunningMock, AnswersARequestThatComesLateAndABodyLargerThanTheSocketTakesAtOnce) {
+  auto large = rule("large", "GET", "/large");
+  large.body = std::string(8 * 1024 * 1024, 'x');
+  large.body.back() = 'y';
+  service_.update_rules({large});
+  const auto port = start().port;
+
+  test::LoopbackClient late(port);
+  std::this_thread::sleep_for(100ms);  // the server is waiting by now
+  late.send("GET /large HTTP/1.1\r\n\r\n");
+  const std::string answer = late.read_to_end();
+  const auto head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_NE(answer.find("Content-Length: 8388608\r\n"), std::string::npos);
+  EXPECT_EQ(answer.substr(head_end + 4), large.body);
+}
+
 TEST_F(RunningMock, RulesUpdatedWhileRunningAnswerTheNextRequest) {
   const auto port = start().port;
   EXPECT_EQ(test::exchange(port, "GET /api/health HTTP/1.1\r\n\r\n"), fixture("health.http"));
