@@ -2,22 +2,10 @@ import assert from "node:assert/strict";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { launch } from "./support/app.mjs";
+import { freePort, launch } from "./support/app.mjs";
 
 // Bounds of the waits below.
 const UI_MS = 20_000;
-
-// A port nothing listens on right now, chosen by the system.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
-}
 
 function refused(port) {
   return new Promise((resolve) => {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 
 namespace korvesta::test {
@@ -68,6 +69,23 @@ std::string LoopbackClient::read_to_end(std::chrono::milliseconds patience) {
 bool LoopbackClient::has_bytes_waiting() const {
   pollfd watch{fd_, POLLIN, 0};
   return fd_ >= 0 && ::poll(&watch, 1, 0) == 1;
+}
+
+ForeignListener::ForeignListener() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no listening socket on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+ForeignListener::~ForeignListener() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string exchange(std::uint16_t port, std::string_view request, std::chrono::milliseconds patience) {

@@ -32,6 +32,21 @@ class LoopbackClient {
   bool timed_out_ = false;
 };
 
+// A listening socket on 127.0.0.1 that is not one of the core's servers, on an ephemeral
+// port: what "address in use" looks like.
+class ForeignListener {
+ public:
+  ForeignListener();
+  ~ForeignListener();
+  ForeignListener(const ForeignListener&) = delete;
+  ForeignListener& operator=(const ForeignListener&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 // One request on a fresh connection: what the server answered before it closed.
 std::string exchange(std::uint16_t port, std::string_view request,
                      std::chrono::milliseconds patience = std::chrono::seconds(15));

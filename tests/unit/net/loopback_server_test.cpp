@@ -1,11 +1,8 @@
 #include "net/loopback_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,24 +68,6 @@ bool refused_within(std::uint16_t port, std::chrono::milliseconds patience) {
   }
   return false;
 }
-
-// A listening socket that is not ours, on an ephemeral port.
-struct ForeignListener {
-  ForeignListener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  ~ForeignListener() { ::close(fd); }
-  int fd = -1;
-  std::uint16_t port = 0;
-};
 
 TEST(LoopbackServer, ServesEachConnectionOnLoopbackOnlyAndReportsTheChosenPort) {
   Runtime runtime(2);
@@ -172,13 +151,13 @@ TEST(LoopbackServer, ABindAfterStopWaitsForTheOldListenerToClose) {
 
 TEST(LoopbackServer, ABindToAPortHeldElsewhereFailsAtOnceWithTheSystemsText) {
   Runtime runtime(2);
-  ForeignListener foreign;
+  test::ForeignListener foreign;
   try {
-    bind_on(runtime.executor(), "mock", foreign.port);
+    bind_on(runtime.executor(), "mock", foreign.port());
     FAIL() << "bind succeeded on a port in use";
   } catch (const KorvestaError& error) {
     EXPECT_EQ(error.kind(), ErrorKind::Server);
-    EXPECT_EQ(error.text(), "mock bind 127.0.0.1:" + std::to_string(foreign.port) +
+    EXPECT_EQ(error.text(), "mock bind 127.0.0.1:" + std::to_string(foreign.port()) +
                                 " failed: Address already in use (os error 98)");
   }
 }

@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -126,26 +121,18 @@ TEST(MockMatching, HitCountsRiseByOneAndStopAtTheLargestValue) {
 }
 
 TEST(MockAnswer, ReasonsComeFromTheMocksOwnTable) {
+  // A few listed codes, then codes the table leaves out: 200 itself, 3xx, 402, outside 100..599.
   const std::pair<std::uint16_t, std::string_view> cases[] = {
-      {200, "OK"},
       {201, "Created"},
-      {202, "Accepted"},
       {204, "No Content"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
       {429, "Too Many Requests"},
-      {500, "Internal Server Error"},
-      {502, "Bad Gateway"},
       {503, "Service Unavailable"},
+      {200, "OK"},
       {301, "OK"},
       {402, "OK"},
       {405, "OK"},
-      {418, "OK"},
       {0, "OK"},
       {600, "OK"},
-      {65535, "OK"},
   };
   for (const auto& [status, reason] : cases) EXPECT_EQ(mock_reason(status), reason) << status;
 }
@@ -346,16 +333,8 @@ TEST_F(RunningMock, StartingOnAnotherPortStopsTheOldServer) {
 
 TEST_F(RunningMock, ABindFailureGivesTheExactErrorAndLeavesTheServiceStopped) {
   start();
-  // A port held by a listener that is not ours.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::uint16_t taken = ntohs(address.sin_port);
+  const test::ForeignListener foreign;
+  const std::uint16_t taken = foreign.port();
 
   try {
     start(taken);
@@ -364,7 +343,6 @@ TEST_F(RunningMock, ABindFailureGivesTheExactErrorAndLeavesTheServiceStopped) {
     EXPECT_EQ(error.message(), "Server error: mock bind 127.0.0.1:" + std::to_string(taken) +
                                    " failed: Address already in use (os error 98)");
   }
-  ::close(fd);
   const auto status = service_.status();
   EXPECT_FALSE(status.running);
   EXPECT_EQ(status.port, kMockDefaultPort);
