@@ -30,6 +30,8 @@ class ArgumentReader {
       : context_(context), invocation_(invocation) {}
 
   AppState& state() const;
+  // The application handle, for commands that emit global events; cannot fail.
+  const EventEmitter& app() const { return context_.app; }
 
   template <class T>
   T required(std::string_view key) const {
@@ -51,9 +53,6 @@ class ArgumentReader {
   }
 
   ChannelSender channel(std::string_view key) const;
-
-  // The application handle, for global events.
-  const EventEmitter& app() const { return context_.app; }
 
  private:
   const nlohmann::json* find(std::string_view key) const;

@@ -11,6 +11,7 @@
 #include "commands/app.hpp"
 #include "commands/benchmark.hpp"
 #include "commands/http.hpp"
+#include "commands/mock.hpp"
 #include "commands/runner.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
@@ -188,10 +189,10 @@ std::string ws_disconnect(const ArgumentReader& a) {
 
 // --- traffic tools ---
 awaitable<std::string> mock_start(const ArgumentReader& a) {
-  a.state();
-  a.required<std::uint16_t>("port");
-  not_built("mock_start");
-  co_return kNull;
+  const auto& app = a.app();
+  auto& state = a.state();
+  const auto port = a.required<std::uint16_t>("port");
+  co_return write_json(co_await commands::mock::mock_start(app, state, port));
 }
 std::string mock_stop(const ArgumentReader& a) {
   auto& mock = a.state().mock();

@@ -4,7 +4,10 @@
 #include <mutex>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "models/traffic.hpp"
+#include "net/mock_server.hpp"
 #include "util/server_handle.hpp"
 
 namespace korvesta {
@@ -31,6 +34,11 @@ class MockService {
     return rules_->list;
   }
 
+  // Stops a running server, binds 127.0.0.1:port (0: the system chooses) and serves the rules,
+  // telling `on_hit` of every match. Throws KorvestaError SERVER_ERROR
+  // "mock bind 127.0.0.1:{port} failed: {e}", leaving the service stopped.
+  boost::asio::awaitable<MockServerStatus> start(std::uint16_t port, MockHitCallback on_hit,
+                                                 MockServerOptions options = {});
   // Signals a running server to shut down; does not wait for it.
   void stop() { server_.stop(); }
 
