@@ -1,5 +1,6 @@
 #include "update/minisign.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,7 +66,8 @@ std::string key_id_text(const std::array<unsigned char, 8>& key_id) {
     text += kHex[*byte >> 4];
     text += kHex[*byte & 0xF];
   }
-  return text;
+  // minisign prints the id as a number, without leading zeros.
+  return text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
 }
 
 MinisignPublicKey parse_minisign_public_key(std::string_view configured) {

@@ -33,7 +33,7 @@ MinisignSignature parse_minisign_signature(std::string_view text);
 // Throws UpdateError unless `signature` was made by `key` over `data`, trusted comment included.
 void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature, std::string_view data);
 
-// Key ids are shown the way minisign prints them: upper-case hex, most significant byte first.
+// Key ids are shown the way minisign prints them: upper-case hex of the little-endian number.
 std::string key_id_text(const std::array<unsigned char, 8>& key_id);
 
 }  // namespace korvesta::update

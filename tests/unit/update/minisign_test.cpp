@@ -57,6 +57,8 @@ TEST(Minisign, KeyIdIsNamedAsMinisignPrintsIt) {
   ASSERT_TRUE(file_text.has_value());
   EXPECT_EQ(file_text->substr(0, file_text->find('\n')),
             "untrusted comment: minisign public key " + key_id_text(parsed.key_id));
+  EXPECT_EQ(key_id_text({0x1A, 0x00, 0, 0, 0, 0, 0, 0x0F}), "F0000000000001A");
+  EXPECT_EQ(key_id_text({}), "0");
   // The bare key line is the same key.
   const auto key_line = file_text->substr(file_text->find('\n') + 1, 56);
   EXPECT_EQ(parse_minisign_public_key(key_line).key, parsed.key);
