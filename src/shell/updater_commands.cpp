@@ -35,7 +35,10 @@ std::chrono::milliseconds check_timeout(const nlohmann::json& args) {
 }
 
 nlohmann::json offer_json(const update::UpdateOffer& offer, const std::string& current) {
-  return {{"version", offer.version}, {"currentVersion", current}, {"date", offer.pub_date}, {"body", offer.notes}};
+  return {{"version", offer.version},
+          {"currentVersion", current},
+          {"date", offer.pub_date},
+          {"body", offer.notes}};
 }
 
 std::optional<ipc::ChannelSender> progress_channel(ShellContext& shell, const nlohmann::json& args) {
@@ -70,15 +73,19 @@ boost::asio::awaitable<void> run_install(std::shared_ptr<UpdaterState> state, up
         if (length) data["contentLength"] = *length;
         send({{"event", "Started"}, {"data", data}});
       },
-      [&](std::uint64_t chunk) { send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); },
-      [&] { send({{"event", "Finished"}}); },
+      [&](std::uint64_t chunk) {
+        send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+      },
+      [&] {
+        send({{"event", "Finished"}});
+      },
   };
   try {
     const auto data_dir = resolve_data_dir();
     if (!data_dir) throw update::UpdateError("there is no data folder to download the update into");
     const auto client = net::shared_http_client(true, false);
-    co_await update::download_and_install(*client, state->config, offer, *data_dir / "updates", state->program,
-                                          std::move(events));
+    co_await update::download_and_install(*client, state->config, offer, *data_dir / "updates",
+                                          state->program, std::move(events));
     reply.resolve("null");
   } catch (const std::exception& error) {
     reply.reject_text(error.what());
@@ -99,13 +106,15 @@ std::shared_ptr<UpdaterState> make_updater_state(bool automation, std::filesyste
   if (auto key = test_variable("KORVESTA_TEST_UPDATE_PUBLIC_KEY")) state->config.public_key = *key;
   if (auto ca_file = test_variable("KORVESTA_TEST_CA_FILE")) {
     std::ifstream in(*ca_file, std::ios::binary);
-    net::HttpEngine::shared().trust_test_ca({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    net::HttpEngine::shared().trust_test_ca(
+        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   }
   return state;
 }
 
 void updater_check(ShellContext& shell, const nlohmann::json& args, ipc::Reply reply) {
-  boost::asio::co_spawn(shell.host->executor(), run_check(shell.updater, check_timeout(args), std::move(reply)),
+  boost::asio::co_spawn(shell.host->executor(),
+                        run_check(shell.updater, check_timeout(args), std::move(reply)),
                         boost::asio::detached);
 }
 
@@ -124,9 +133,10 @@ void updater_download_and_install(ShellContext& shell, const nlohmann::json& arg
     reply.reject_text("updater: no update was found by a check");
     return;
   }
-  boost::asio::co_spawn(shell.host->executor(),
-                        run_install(shell.updater, std::move(*offer), progress_channel(shell, args), std::move(reply)),
-                        boost::asio::detached);
+  boost::asio::co_spawn(
+      shell.host->executor(),
+      run_install(shell.updater, std::move(*offer), progress_channel(shell, args), std::move(reply)),
+      boost::asio::detached);
 }
 
 }  // namespace korvesta::shell

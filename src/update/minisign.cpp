@@ -108,14 +108,16 @@ MinisignSignature parse_minisign_signature(std::string_view text) {
   return signature;
 }
 
-void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature, std::string_view data) {
+void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                     std::string_view data) {
   if (signature.key_id != key.key_id)
-    throw UpdateError("the update is signed by another key (" + key_id_text(signature.key_id) + ", expected " +
-                      key_id_text(key.key_id) + ")");
+    throw UpdateError("the update is signed by another key (" + key_id_text(signature.key_id) +
+                      ", expected " + key_id_text(key.key_id) + ")");
   const std::string digest = signature.prehashed ? blake2b512(data) : std::string();
   if (!ed25519_verify(key.key, signature.prehashed ? std::string_view(digest) : data, signature.signature))
     throw UpdateError("the update's signature does not match the downloaded archive");
-  std::string global_message(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
+  std::string global_message(reinterpret_cast<const char*>(signature.signature.data()),
+                             signature.signature.size());
   global_message += signature.trusted_comment;
   if (!ed25519_verify(key.key, global_message, signature.global_signature))
     throw UpdateError("the signature's trusted comment has been altered");

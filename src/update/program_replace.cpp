@@ -7,29 +7,16 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "update/update_error.hpp"
+#include "util/file_descriptor.hpp"
 
 namespace korvesta::update {
 namespace {
 
-std::string system_error(int error) { return std::strerror(error); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+std::string system_error(int error) {
+  return std::strerror(error);
+}
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -57,7 +44,7 @@ void replace_program(const std::filesystem::path& program, std::string_view byte
     if (::fchmod(fd.get(), old_file.st_mode & 07777) != 0)
       throw UpdateError("cannot set the new program's mode: " + system_error(errno));
     if (::fsync(fd.get()) != 0) throw UpdateError("cannot flush the new program: " + system_error(errno));
-    if (::close(fd.release()) != 0) throw UpdateError("cannot close the new program: " + system_error(errno));
+    if (fd.close_now() != 0) throw UpdateError("cannot close the new program: " + system_error(errno));
     if (::rename(temporary.c_str(), program.c_str()) != 0)
       throw UpdateError("cannot put the new program in place: " + system_error(errno));
   } catch (...) {

@@ -50,11 +50,11 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
 }  // namespace
 
 std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) const {
-  if (auto order = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); order != 0)
+  if (auto order = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch);
+      order != 0)
     return order;
   // A release ranks above any of its pre-releases.
-  if (prerelease.empty() || other.prerelease.empty())
-    return prerelease.empty() <=> other.prerelease.empty();
+  if (prerelease.empty() || other.prerelease.empty()) return prerelease.empty() <=> other.prerelease.empty();
   for (std::size_t i = 0; i < std::min(prerelease.size(), other.prerelease.size()); ++i)
     if (auto order = compare_identifier(prerelease[i], other.prerelease[i]); order != 0) return order;
   return prerelease.size() <=> other.prerelease.size();

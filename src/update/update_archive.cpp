@@ -65,7 +65,9 @@ std::uint64_t header_size(std::string_view field) {
   return value;
 }
 
-std::string_view c_field(std::string_view field) { return field.substr(0, field.find('\0')); }
+std::string_view c_field(std::string_view field) {
+  return field.substr(0, field.find('\0'));
+}
 
 }  // namespace
 

@@ -13,13 +13,15 @@ namespace {
 // Deepest nesting a manifest may have; its real form is three levels deep.
 constexpr int kMaxManifestDepth = 16;
 
-std::string text_member(const nlohmann::json& object, const char* key, const std::string& where, bool required) {
+std::string text_member(const nlohmann::json& object, const char* key, const std::string& where,
+                        bool required) {
   const auto found = object.find(key);
   if (found == object.end() || found->is_null()) {
     if (required) throw UpdateError("the update manifest has no \"" + std::string(key) + "\"" + where);
     return {};
   }
-  if (!found->is_string()) throw UpdateError("the update manifest's \"" + std::string(key) + "\"" + where + " is not text");
+  if (!found->is_string())
+    throw UpdateError("the update manifest's \"" + std::string(key) + "\"" + where + " is not text");
   return found->get<std::string>();
 }
 
@@ -34,12 +36,12 @@ UpdateOffer parse_update_manifest(std::string_view text, std::string_view platfo
   if (text.size() > kMaxManifestBytes) throw UpdateError("the update manifest is too large");
   nlohmann::json manifest;
   try {
-    manifest = nlohmann::json::parse(
-        text.begin(), text.end(),
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-          if (depth > kMaxManifestDepth) throw UpdateError("the update manifest is nested too deeply");
-          return true;
-        });
+    manifest = nlohmann::json::parse(text.begin(), text.end(),
+                                     [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                                       if (depth > kMaxManifestDepth)
+                                         throw UpdateError("the update manifest is nested too deeply");
+                                       return true;
+                                     });
   } catch (const nlohmann::json::exception& error) {
     throw UpdateError("the update manifest is not JSON: " + read_messages::json_parser_message(error));
   }

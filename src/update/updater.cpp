@@ -24,16 +24,20 @@ namespace {
 constexpr std::chrono::minutes kDownloadTimeout{30};
 
 net::PreparedHttpRequest get(const std::string& url, std::chrono::milliseconds timeout) {
-  return {.method = "GET", .url = url, .headers = {{"accept", "*/*"}}, .body = std::nullopt, .timeout = timeout};
+  return {
+      .method = "GET", .url = url, .headers = {{"accept", "*/*"}}, .body = std::nullopt, .timeout = timeout};
 }
 
 void require_answer(const net::HttpResponseHead& head, const std::string& what) {
-  if (!is_https_url(head.final_url)) throw UpdateError(what + " was redirected away from https: " + head.final_url);
+  if (!is_https_url(head.final_url))
+    throw UpdateError(what + " was redirected away from https: " + head.final_url);
   if (head.status != 200)
     throw UpdateError(what + " answered HTTP " + std::to_string(head.status) + " " + head.reason);
 }
 
-std::string transfer_text(const net::HttpTransferError& error) { return error.text(); }
+std::string transfer_text(const net::HttpTransferError& error) {
+  return error.text();
+}
 
 }  // namespace
 
@@ -45,7 +49,8 @@ boost::asio::awaitable<std::optional<UpdateOffer>> check_for_update(const net::H
                                                                     const UpdaterConfig& config,
                                                                     std::chrono::milliseconds timeout) {
   if (config.endpoint.empty()) throw UpdateError("no update endpoint is configured");
-  if (!is_https_url(config.endpoint)) throw UpdateError("the update endpoint is not https: " + config.endpoint);
+  if (!is_https_url(config.endpoint))
+    throw UpdateError("the update endpoint is not https: " + config.endpoint);
   const auto current = parse_semantic_version(config.current_version);
   if (!current) throw UpdateError("the running version is not a semantic version: " + config.current_version);
   net::HttpResponse response;
@@ -64,7 +69,8 @@ boost::asio::awaitable<std::optional<UpdateOffer>> check_for_update(const net::H
 boost::asio::awaitable<void> download_and_install(const net::HttpClient& client, const UpdaterConfig& config,
                                                   const UpdateOffer& offer,
                                                   const std::filesystem::path& download_folder,
-                                                  const std::filesystem::path& program, DownloadEvents events) {
+                                                  const std::filesystem::path& program,
+                                                  DownloadEvents events) {
   // Both are read before anything is downloaded, so a broken configuration costs no download.
   const auto key = parse_minisign_public_key(config.public_key);
   const auto signature = parse_minisign_signature(offer.signature);
@@ -92,7 +98,8 @@ boost::asio::awaitable<void> download_and_install(const net::HttpClient& client,
     if (events.started) events.started(announced);
     while (auto chunk = co_await stream.next_chunk()) {
       if (chunk->empty()) break;
-      if (archive.size() + chunk->size() > kMaxArchiveBytes) throw UpdateError("the update archive is too large");
+      if (archive.size() + chunk->size() > kMaxArchiveBytes)
+        throw UpdateError("the update archive is too large");
       archive += *chunk;
       file.write(chunk->data(), static_cast<std::streamsize>(chunk->size()));
       if (events.progress) events.progress(chunk->size());

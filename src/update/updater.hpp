@@ -22,8 +22,8 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 256u << 20;
 
 // Where updates come from and what they are checked against; fixed when the program is built.
 struct UpdaterConfig {
-  std::string endpoint;        // https URL of the manifest
-  std::string public_key;      // minisign public key, base64 text form
+  std::string endpoint;         // https URL of the manifest
+  std::string public_key;       // minisign public key, base64 text form
   std::string current_version;  // the running program's
 };
 
@@ -48,6 +48,7 @@ struct DownloadEvents {
 boost::asio::awaitable<void> download_and_install(const net::HttpClient& client, const UpdaterConfig& config,
                                                   const UpdateOffer& offer,
                                                   const std::filesystem::path& download_folder,
-                                                  const std::filesystem::path& program, DownloadEvents events);
+                                                  const std::filesystem::path& program,
+                                                  DownloadEvents events);
 
 }  // namespace korvesta::update

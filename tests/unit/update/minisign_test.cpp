@@ -8,9 +8,11 @@
 namespace korvesta::update {
 namespace {
 
-std::string verdict(const std::string& configured_key, const std::string& signature_text, const std::string& data) {
+std::string verdict(const std::string& configured_key, const std::string& signature_text,
+                    const std::string& data) {
   try {
-    verify_minisign(parse_minisign_public_key(configured_key), parse_minisign_signature(signature_text), data);
+    verify_minisign(parse_minisign_public_key(configured_key), parse_minisign_signature(signature_text),
+                    data);
   } catch (const UpdateError& error) {
     return error.what();
   }
@@ -43,7 +45,8 @@ TEST(Minisign, SignaturesOfTheMinisignToolInBothModes) {
               "updater: the update's signature does not match the downloaded archive");
     EXPECT_EQ(verdict(key.configured(), signature, data.substr(1)),
               "updater: the update's signature does not match the downloaded archive");
-    EXPECT_EQ(verdict(key.configured(), other.sign(data, prehashed), data).find("updater: the update is signed by another key ("),
+    EXPECT_EQ(verdict(key.configured(), other.sign(data, prehashed), data)
+                  .find("updater: the update is signed by another key ("),
               0u);
     EXPECT_EQ(verdict(key.configured(), replace_line(signature, 2, "trusted comment: altered"), data),
               "updater: the signature's trusted comment has been altered");

@@ -22,9 +22,10 @@ std::string error_of(Call&& call) {
 
 TEST(SemanticVersion, OrdersAsSemanticVersioningSays) {
   // Each is lower than the next.
-  const std::vector<std::string> ascending = {"0.2.0",       "0.2.1-alpha",   "0.2.1-alpha.1", "0.2.1-alpha.beta",
-                                              "0.2.1-beta",  "0.2.1-beta.2",  "0.2.1-beta.11", "0.2.1-rc.1",
-                                              "0.2.1",       "0.2.2",         "0.10.0",        "1.0.0"};
+  const std::vector<std::string> ascending = {
+      "0.2.0",      "0.2.1-alpha",  "0.2.1-alpha.1", "0.2.1-alpha.beta",
+      "0.2.1-beta", "0.2.1-beta.2", "0.2.1-beta.11", "0.2.1-rc.1",
+      "0.2.1",      "0.2.2",        "0.10.0",        "1.0.0"};
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     const auto lower = parse_semantic_version(ascending[i]);
     const auto higher = parse_semantic_version(ascending[i + 1]);
@@ -32,8 +33,8 @@ TEST(SemanticVersion, OrdersAsSemanticVersioningSays) {
     EXPECT_LT(*lower, *higher) << ascending[i] << " < " << ascending[i + 1];
   }
   EXPECT_EQ(*parse_semantic_version("v1.2.3+build.7"), *parse_semantic_version("1.2.3"));
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.x", "1.2.3+", "1..3",
-                          "1.2.3-a_b", "99999999999999999999.0.0"})
+  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.x", "1.2.3+",
+                          "1..3", "1.2.3-a_b", "99999999999999999999.0.0"})
     EXPECT_FALSE(parse_semantic_version(bad).has_value()) << bad;
 }
 
@@ -42,11 +43,13 @@ TEST(Base64, DecodesOnlyPaddedStandardText) {
   EXPECT_EQ(decode_base64("YQ==").value(), "a");
   EXPECT_EQ(decode_base64("YWI=").value(), "ab");
   EXPECT_EQ(decode_base64("YWJj").value(), "abc");
-  for (const char* bad : {"YQ", "YQ=", "Y===", "YW=j", "YW J", "YW-_", "=YWI"}) EXPECT_FALSE(decode_base64(bad)) << bad;
+  for (const char* bad : {"YQ", "YQ=", "Y===", "YW=j", "YW J", "YW-_", "=YWI"})
+    EXPECT_FALSE(decode_base64(bad)) << bad;
 }
 
 TEST(UpdateManifest, ReadsThePlatformEntry) {
-  const auto offer = parse_update_manifest(R"({"version":"0.3.0","notes":"Faster.","pub_date":"2026-12-20T10:00:00Z",
+  const auto offer =
+      parse_update_manifest(R"({"version":"0.3.0","notes":"Faster.","pub_date":"2026-12-20T10:00:00Z",
     "platforms":{"linux-x86_64":{"url":"https://updates.example/k.tar.gz","signature":"sig"},
                  "darwin-aarch64":{"url":"https://x/y","signature":"s"}}})");
   EXPECT_EQ(offer.version, "0.3.0");
@@ -63,7 +66,8 @@ TEST(UpdateManifest, RefusesWhatIsMissingOrWrong) {
       {"{", "updater: the update manifest is not JSON: "},
       {"{" + entry + "}", "updater: the update manifest has no \"version\""},
       {R"({"version":3,)" + entry + "}", "updater: the update manifest's \"version\" is not text"},
-      {R"({"version":"1.2",)" + entry + "}", "updater: the update manifest's version \"1.2\" is not a semantic version"},
+      {R"({"version":"1.2",)" + entry + "}",
+       "updater: the update manifest's version \"1.2\" is not a semantic version"},
       {R"({"version":"1.2.3"})", "updater: the update manifest has no \"platforms\" object"},
       {R"({"version":"1.2.3","platforms":{}})", "updater: the update manifest has no entry for linux-x86_64"},
       {R"({"version":"1.2.3","platforms":{"linux-x86_64":{"url":"https://h/a"}}})",
@@ -75,18 +79,22 @@ TEST(UpdateManifest, RefusesWhatIsMissingOrWrong) {
       {std::string(kMaxManifestBytes + 1, ' '), "updater: the update manifest is too large"},
   };
   for (const auto& [text, expected] : cases)
-    EXPECT_EQ(error_of([&] { parse_update_manifest(text); }).substr(0, expected.size()), expected) << text.substr(0, 80);
+    EXPECT_EQ(error_of([&] { parse_update_manifest(text); }).substr(0, expected.size()), expected)
+        << text.substr(0, 80);
 }
 
 TEST(UpdateArchive, TakesOnlyTheTopLevelProgram) {
   const std::string program(300'000, '\x7f');
   EXPECT_EQ(extract_program(testing::make_tar_gz({{"README", "notes"}, {"korvesta", program}})), program);
-  EXPECT_EQ(error_of([&] { extract_program(testing::make_tar_gz({{"bin/korvesta", program}})); }),
+  EXPECT_EQ(error_of([&] {
+              extract_program(testing::make_tar_gz({{"bin/korvesta", program}}));
+            }),
             "updater: the update archive holds no program named \"korvesta\"");
   const auto archive = testing::make_tar_gz({{"korvesta", program}});
   EXPECT_EQ(error_of([&] { extract_program(archive.substr(0, archive.size() / 2)); }),
             "updater: the update archive is cut short");
-  EXPECT_EQ(error_of([&] { extract_program("not gzip at all"); }), "updater: the update archive is not a valid gzip file");
+  EXPECT_EQ(error_of([&] { extract_program("not gzip at all"); }),
+            "updater: the update archive is not a valid gzip file");
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ namespace korvesta::update::testing {
 // A throwaway minisign key made by the minisign tool, and signatures made with it.
 class MinisignKey {
  public:
-  MinisignKey() {
-    run("minisign -G -W -p " + quoted(pub()) + " -s " + quoted(sec()));
-  }
+  MinisignKey() { run("minisign -G -W -p " + quoted(pub()) + " -s " + quoted(sec())); }
   // The public key in its configured form: the base64 text of the key file.
   std::string configured() const { return base64(korvesta::testing::read_file(pub())); }
   // The .minisig text over `data`, pre-hashed (minisign's default) or not (-l).
@@ -61,7 +59,8 @@ inline std::string make_tar_gz(const std::vector<std::pair<std::string, std::str
     names += " '" + name + "'";
   }
   const auto archive = folder.path() / "out.tar.gz";
-  const std::string command = "tar -C '" + (folder.path() / "in").string() + "' -czf '" + archive.string() + "'" + names;
+  const std::string command =
+      "tar -C '" + (folder.path() / "in").string() + "' -czf '" + archive.string() + "'" + names;
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   return korvesta::testing::read_file(archive);
 }

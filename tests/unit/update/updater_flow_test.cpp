@@ -28,13 +28,15 @@ using korvesta::testing::TempFolder;
 using korvesta::testing::write_file;
 
 std::string ok_reply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
   nlohmann::json platforms;
   platforms["linux-x86_64"] = {{"url", url}, {"signature", signature}};
-  return nlohmann::json{{"version", version}, {"notes", "n"}, {"pub_date", "2026-12-20T00:00:00Z"}, {"platforms", platforms}}
+  return nlohmann::json{
+      {"version", version}, {"notes", "n"}, {"pub_date", "2026-12-20T00:00:00Z"}, {"platforms", platforms}}
       .dump();
 }
 
@@ -53,7 +55,9 @@ class UpdaterFlow : public ::testing::Test {
   std::string answer(const std::string& target) {
     std::lock_guard lock(mutex_);
     const auto found = replies_.find(target);
-    return found != replies_.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return found != replies_.end()
+               ? found->second
+               : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   }
   void serve(const std::string& target, std::string reply) {
     std::lock_guard lock(mutex_);
@@ -177,10 +181,11 @@ TEST_F(UpdaterFlow, RefusedArchivesReplaceNothing) {
   const std::vector<Case> cases = {
       {"tampered archive", ok_reply(tampered), key_.sign(archive, true),
        "updater: the update's signature does not match the downloaded archive"},
-      {"another key", ok_reply(archive), stranger.sign(archive, true), "updater: the update is signed by another key ("},
+      {"another key", ok_reply(archive), stranger.sign(archive, true),
+       "updater: the update is signed by another key ("},
       {"truncated download", cut, key_.sign(archive, true), "updater: cannot download the update: "},
-      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", key_.sign(archive, true),
-       "updater: the update download answered HTTP 404 Not Found"},
+      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       key_.sign(archive, true), "updater: the update download answered HTTP 404 Not Found"},
   };
   for (const auto& c : cases) {
     serve("/archive.tar.gz", c.reply);
@@ -207,8 +212,8 @@ TEST(ProgramReplace, AFolderThatCannotBeWrittenChangesNothing) {
       replace_program(program, "new");
     } catch (const UpdateError& error) {
       const std::string text = error.what();
-      ::_exit(text.starts_with("updater: cannot write to the program's folder " + program.parent_path().string() +
-                               ": Permission denied")
+      ::_exit(text.starts_with("updater: cannot write to the program's folder " +
+                               program.parent_path().string() + ": Permission denied")
                   ? 0
                   : 2);
     }
