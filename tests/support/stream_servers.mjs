@@ -1,10 +1,13 @@
 // Loopback SSE and WebSocket servers for the stream tests and benchmarks. Every server listens
 // on 127.0.0.1 with an ephemeral port and is closed by the caller.
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
+import { readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import https from "node:https";
 import { createRequire } from "node:module";
 import net from "node:net";
+import path from "node:path";
 import zlib from "node:zlib";
 
 const require = createRequire(import.meta.url);
@@ -185,4 +188,20 @@ export async function startSilentWsServer() {
   const sockets = track(server);
   const port = await listen(server);
   return { url: () => `ws://127.0.0.1:${port}/silent`, close: () => closeServer(server, sockets) };
+}
+
+// A throwaway CA and a certificate it signed for 127.0.0.1, made with the openssl tool.
+export function makeTestCertificates(dir) {
+  const run = (args) => execFileSync("openssl", args, { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
+  run(["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=Korvesta Test CA",
+    "-keyout", "ca.key", "-out", "ca.pem"]);
+  run(["req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key", "-out", "server.csr"]);
+  writeFileSync(path.join(dir, "san.ext"), "subjectAltName=IP:127.0.0.1\n");
+  run(["x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "1",
+    "-extfile", "san.ext", "-out", "server.pem"]);
+  return {
+    caFile: path.join(dir, "ca.pem"),
+    cert: readFileSync(path.join(dir, "server.pem")),
+    key: readFileSync(path.join(dir, "server.key")),
+  };
 }
