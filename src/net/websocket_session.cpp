@@ -229,11 +229,18 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
   int running_ = 2;
 };
 
+// Messages are written whole, so small ones need not wait to be coalesced.
+void send_without_delay(beast::tcp_stream& stream) {
+  boost::system::error_code ignored;
+  stream.socket().set_option(tcp::no_delay(true), ignored);
+}
+
 awaitable<PlainStream> open_plain(const Target& target, tcp::resolver::results_type endpoints,
                                   asio::strand<asio::any_io_executor> strand) {
   PlainStream ws(strand);
   auto [connect_ec, endpoint] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kTuple);
   check(connect_ec);
+  send_without_delay(beast::get_lowest_layer(ws));
   decorate(ws, target.headers);
   auto [ec] = co_await ws.async_handshake(target.authority, target.resource, kTuple);
   check(ec);
@@ -245,6 +252,7 @@ awaitable<TlsStream> open_tls(const Target& target, tcp::resolver::results_type 
   TlsStream ws(strand, tls);
   auto [connect_ec, endpoint] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kTuple);
   check(connect_ec);
+  send_without_delay(beast::get_lowest_layer(ws));
   auto& ssl = ws.next_layer();
   if (!is_ip_literal(target.host) && !SSL_set_tlsext_host_name(ssl.native_handle(), target.host.c_str()))
     connect_failed("could not set the TLS server name");
