@@ -85,14 +85,14 @@ class SseSession {
   // The next chunk, or none once the stop signal was set or the body failed (reported).
   awaitable<std::optional<std::string>> next_chunk() {
     try {
-      if (!stop_listening_) co_return co_await stream_.next_chunk();
+      if (!listening_for_stop_) co_return co_await stream_.next_chunk();
       auto first = co_await (stream_.next_chunk() || stop_.async_wait_for(true, use_awaitable));
       if (first.index() == 0) co_return std::get<0>(std::move(first));
       if (std::get<1>(first)) {
         stopped_ = true;
         co_return std::nullopt;
       }
-      stop_listening_ = false;  // the sender is gone without asking: only the body can end the session
+      listening_for_stop_ = false;  // the sender is gone without asking: only the body can end the session
       co_return co_await stream_.next_chunk();
     } catch (const net::HttpTransferError& error) {
       send_sys("error", error.text());
@@ -110,7 +110,7 @@ class SseSession {
   }
 
   awaitable<void> wait_room() {
-    if (!stop_listening_) {
+    if (!listening_for_stop_) {
       co_await sink_.async_wait_room(use_awaitable);
       co_return;
     }
@@ -119,7 +119,7 @@ class SseSession {
       if (std::get<1>(first)) {
         stopped_ = true;
       } else {
-        stop_listening_ = false;
+        listening_for_stop_ = false;
         co_await sink_.async_wait_room(use_awaitable);
       }
     }
@@ -138,7 +138,7 @@ class SseSession {
   std::string id_;
   std::shared_ptr<SseManager> manager_;
   net::SseParser parser_;
-  bool stop_listening_ = true;
+  bool listening_for_stop_ = true;
   bool stopped_ = false;
 };
 

@@ -12,7 +12,7 @@ vi.mock("../../api/commands", () => ({
 }));
 const mocked = vi.mocked(commands);
 
-const frame = (sessionId: string, n: number, eventType = "text", direction = "in"): StreamFrame => ({
+const frame = (sessionId: string, n: number, eventType = "text", direction: StreamFrame["direction"] = "in"): StreamFrame => ({
   id: `${sessionId}-${n}`,
   sessionId,
   protocol: "ws",
