@@ -13,6 +13,7 @@ APT_PACKAGES=(
   fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 libgl1-mesa-dri xclip curl jq
   python3-yaml
   minisign desktop-file-utils
+  node-ws
 )
 
 missing=()

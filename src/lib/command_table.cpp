@@ -13,6 +13,7 @@
 #include "commands/http.hpp"
 #include "commands/mock.hpp"
 #include "commands/runner.hpp"
+#include "commands/stream.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
 #include "lib/dispatch.hpp"
@@ -153,14 +154,13 @@ std::string cancel_collection_run(const ArgumentReader& a) {
 
 // --- live streams ---
 awaitable<std::string> sse_connect(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("url");
-  a.required<std::string>("method");
-  a.required<std::vector<KeyValueItem>>("headers");
-  a.optional<std::string>("body");
-  a.channel("onFrame");
-  not_built("sse_connect");
-  co_return kNull;
+  auto& state = a.state();
+  SseOpenRequest request{.url = a.required<std::string>("url"),
+                         .method = a.required<std::string>("method"),
+                         .headers = a.required<std::vector<KeyValueItem>>("headers"),
+                         .body = a.optional<std::string>("body")};
+  auto on_frame = a.channel("onFrame");
+  co_return write_json(co_await commands::stream::sse_connect(state, std::move(request), std::move(on_frame)));
 }
 std::string sse_disconnect(const ArgumentReader& a) {
   auto& state = a.state();
@@ -168,12 +168,11 @@ std::string sse_disconnect(const ArgumentReader& a) {
   return kNull;
 }
 awaitable<std::string> ws_connect(const ArgumentReader& a) {
-  a.state();
-  a.required<std::string>("url");
-  a.required<std::vector<KeyValueItem>>("headers");
-  a.channel("onFrame");
-  not_built("ws_connect");
-  co_return kNull;
+  auto& state = a.state();
+  WsOpenRequest request{.url = a.required<std::string>("url"),
+                        .headers = a.required<std::vector<KeyValueItem>>("headers")};
+  auto on_frame = a.channel("onFrame");
+  co_return write_json(co_await commands::stream::ws_connect(state, std::move(request), std::move(on_frame)));
 }
 std::string ws_send(const ArgumentReader& a) {
   auto& state = a.state();

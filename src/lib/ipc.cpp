@@ -28,9 +28,10 @@ void Reply::reject_error(const KorvestaError& error) {
 }
 
 ChannelSender::ChannelSender(std::shared_ptr<OutboundQueue> queue, std::uint64_t channel_id)
-    : queue_(std::move(queue)), channel_id_(channel_id) {}
+    : queue_(std::move(queue)), channel_id_(channel_id), window_(queue_->channel_window(channel_id)) {}
 
 void ChannelSender::send(std::string message_json) const {
+  window_->sent();
   queue_->push({OutboundKind::Channel, channel_id_, {}, std::move(message_json)});
 }
 

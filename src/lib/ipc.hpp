@@ -35,16 +35,19 @@ class Reply {
   bool answered_ = false;
 };
 
-// Sender side of a per-call channel; messages arrive in the order sent.
+// Sender side of a per-call channel; messages arrive in the order sent. Sending never
+// blocks; a producer that must not run ahead of the interface waits on the window first.
 class ChannelSender {
  public:
   ChannelSender(std::shared_ptr<OutboundQueue> queue, std::uint64_t channel_id);
   void send(std::string message_json) const;
   std::uint64_t id() const { return channel_id_; }
+  const std::shared_ptr<DeliveryWindow>& window() const { return window_; }
 
  private:
   std::shared_ptr<OutboundQueue> queue_;
   std::uint64_t channel_id_;
+  std::shared_ptr<DeliveryWindow> window_;
 };
 
 // The application handle: emits global events. A failed emit is ignored by design.

@@ -2,6 +2,19 @@
 
 namespace korvesta::ipc {
 
+ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch) {
+  ChannelReceipt receipt;
+  for (const auto& message : batch) {
+    if (message.kind != OutboundKind::Channel) continue;
+    if (!receipt.empty() && receipt.back().first == message.id) {
+      ++receipt.back().second;
+    } else {
+      receipt.emplace_back(message.id, 1);
+    }
+  }
+  return receipt;
+}
+
 void OutboundQueue::push(OutboundMessage message) {
   std::function<void()> wake;
   {
@@ -42,6 +55,36 @@ void OutboundQueue::stop_waiting() {
 void OutboundQueue::set_wake(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
   wake_ = std::move(wake);
+}
+
+}  // namespace korvesta::ipc
+
+namespace korvesta::ipc {
+
+std::shared_ptr<DeliveryWindow> OutboundQueue::channel_window(std::uint64_t channel_id) {
+  std::lock_guard lock(windows_mutex_);
+  std::erase_if(windows_, [](const auto& entry) { return entry.second.expired(); });
+  auto& slot = windows_[channel_id];
+  auto window = slot.lock();
+  if (!window) {
+    window = std::make_shared<DeliveryWindow>(kChannelWindow);
+    slot = window;
+  }
+  return window;
+}
+
+void OutboundQueue::taken(const ChannelReceipt& receipt) {
+  for (const auto& [channel_id, count] : receipt) {
+    std::shared_ptr<DeliveryWindow> window;
+    {
+      std::lock_guard lock(windows_mutex_);
+      auto found = windows_.find(channel_id);
+      if (found == windows_.end()) continue;
+      window = found->second.lock();
+      if (!window) windows_.erase(found);
+    }
+    if (window) window->taken(count);
+  }
 }
 
 }  // namespace korvesta::ipc

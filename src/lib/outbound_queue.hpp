@@ -5,10 +5,19 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "util/delivery_window.hpp"
+
 namespace korvesta::ipc {
+
+// Channel messages the interface may be behind on one channel before a producer that waits
+// for room (a stream session) stops reading.
+inline constexpr std::size_t kChannelWindow = 1024;
 
 enum class OutboundKind { Resolve, Reject, Event, Channel };
 
@@ -21,6 +30,10 @@ struct OutboundMessage {
   std::string event;     // event name for Event
   std::string json;
 };
+
+// Channel messages of one delivered batch, counted per channel id.
+using ChannelReceipt = std::vector<std::pair<std::uint64_t, std::size_t>>;
+ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch);
 
 // The one ordered road from the core to the interface. Replies, events and channel
 // messages share it, so a channel's messages always arrive before the reply of the call
@@ -40,12 +53,20 @@ class OutboundQueue {
   // Called after a push that found the queue empty, so the consumer is woken once per batch.
   void set_wake(std::function<void()> wake);
 
+  // The delivery window of a channel, shared by all of its senders; made on first use.
+  std::shared_ptr<DeliveryWindow> channel_window(std::uint64_t channel_id);
+  // The consumer has handed these channel messages to the interface (the driver: written
+  // out; the window: the page ran them). Opens room in their windows.
+  void taken(const ChannelReceipt& receipt);
+
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<OutboundMessage> messages_;
   std::function<void()> wake_;
   bool stopped_ = false;
+  std::mutex windows_mutex_;
+  std::unordered_map<std::uint64_t, std::weak_ptr<DeliveryWindow>> windows_;
 };
 
 }  // namespace korvesta::ipc

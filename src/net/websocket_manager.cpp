@@ -8,6 +8,8 @@ void WebSocketManager::register_session(std::string session_id, WsCommandSender 
   sessions_.insert(std::move(session_id), std::move(sender));
 }
 
+void WebSocketManager::unregister_session(const std::string& session_id) { sessions_.erase(session_id); }
+
 void WebSocketManager::send(const std::string& session_id, std::string payload) {
   auto sender = sessions_.find(session_id);
   if (!sender) throw KorvestaError::stream("WebSocket session not found");

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <memory>
 #include <string>
 
 #include "shell/automation.hpp"
@@ -26,13 +27,33 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   shell.host->invoke(call->cmd, std::move(call->args), call->id);
 }
 
+// The channel messages of one delivered batch, told to the core once the page has run it.
+struct Delivered {
+  std::shared_ptr<ipc::OutboundQueue> queue;
+  ipc::ChannelReceipt receipt;
+};
+
+void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivered> delivered(static_cast<Delivered*>(data));
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+    g_object_unref(value);
+  delivered->queue->taken(delivered->receipt);
+}
+
 gboolean drain_outbound(gpointer data) {
   auto& shell = *static_cast<ShellContext*>(data);
-  auto batch = shell.host->queue()->drain();
-  if (batch.empty() || shell.view == nullptr) return G_SOURCE_REMOVE;
+  auto queue = shell.host->queue();
+  auto batch = queue->drain();
+  if (batch.empty()) return G_SOURCE_REMOVE;
+  auto receipt = ipc::channel_receipt(batch);
+  if (shell.view == nullptr) {
+    queue->taken(receipt);  // nobody left to hold the sessions back for
+    return G_SOURCE_REMOVE;
+  }
   const std::string script = render_delivery(batch);
+  auto* delivered = new Delivered{std::move(queue), std::move(receipt)};
   webkit_web_view_evaluate_javascript(shell.view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+                                      nullptr, nullptr, on_delivered, delivered);
   return G_SOURCE_REMOVE;
 }
 

@@ -3,7 +3,10 @@
 // core produced them. A test and benchmark tool, not a user feature.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/core_host.hpp"
+#include "net/http_engine.hpp"
 #include "state/paths.hpp"
 
 namespace {
@@ -21,6 +25,22 @@ using korvesta::ipc::OutboundMessage;
 
 std::string quote(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Tests of TLS peers name a throwaway CA here; the window has no such door.
+constexpr const char* kTestCaVariable = "KORVESTA_DRIVER_TEST_CA";
+
+void trust_test_ca_from_environment() {
+  const char* path = std::getenv(kTestCaVariable);
+  if (path == nullptr || *path == '\0') return;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream pem;
+  if (in) pem << in.rdbuf();
+  if (!in) {
+    std::cerr << "korvesta-driver: cannot read " << kTestCaVariable << " " << path << "\n";
+    return;
+  }
+  korvesta::net::HttpEngine::shared().trust_test_ca(pem.str());
 }
 
 std::string render(const OutboundMessage& message) {
@@ -44,6 +64,7 @@ int main() {
   korvesta::CoreHost host;
   host.build_state(korvesta::resolve_data_dir());
   host.bind_shared_http_engine();
+  trust_test_ca_from_environment();
   auto queue = host.queue();
 
   std::mutex count_mutex;
@@ -63,6 +84,8 @@ int main() {
       }
       std::fwrite(out.data(), 1, out.size(), stdout);
       std::fflush(stdout);
+      // Written out is taken: a reader that reads slowly holds the stream sessions back.
+      queue->taken(korvesta::ipc::channel_receipt(batch));
       std::lock_guard lock(count_mutex);
       pending -= answered;
       if (input_done && pending == 0) {
