@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,10 +13,14 @@
 
 namespace korvesta::net {
 
-// Deepest nesting of arrays and objects accepted in a response body; deeper counts as not JSON.
+class ResponseJson;
+
+// Deepest nesting of arrays and objects accepted in a parsed body; deeper counts as not JSON.
 inline constexpr std::size_t kMaxResponseJsonDepth = 512;
 
-// Parses a response body in one pass; nullopt when it is not valid JSON or nests too deep.
+// A small JSON text the user wrote (GraphQL variables) as an nlohmann value, in one pass with
+// the same depth bound; nullopt when it is not valid JSON or nests too deep. Response bodies
+// are read by ResponseJson instead.
 std::optional<nlohmann::json> parse_response_json(std::string_view text);
 
 // What assertions and extractors read of one response, as received (headers unredacted).
@@ -25,8 +30,10 @@ std::optional<nlohmann::json> parse_response_json(std::string_view text);
 class ResponseView {
  public:
   ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
-               std::string_view body)
-      : status_(status), duration_ms_(duration_ms), headers_(headers), body_(body) {}
+               std::string_view body);
+  ~ResponseView();
+  ResponseView(const ResponseView&) = delete;
+  ResponseView& operator=(const ResponseView&) = delete;
 
   std::uint16_t status() const { return status_; }
   std::uint64_t duration_ms() const { return duration_ms_; }
@@ -38,7 +45,7 @@ class ResponseView {
   const KeyValueItem* first_header(std::string_view name) const;
 
   // The body parsed as JSON; null when it is not valid JSON.
-  const nlohmann::json* parsed_json() const;
+  const ResponseJson* parsed_json() const;
   // Whether parsed_json() has parsed the body yet.
   bool json_parsed() const { return parsed_.has_value(); }
 
@@ -47,8 +54,8 @@ class ResponseView {
   std::uint64_t duration_ms_;
   std::span<const KeyValueItem> headers_;
   std::string_view body_;
-  // Outer optional: parsed yet; inner: the body was valid JSON.
-  mutable std::optional<std::optional<nlohmann::json>> parsed_;
+  // Engaged once parsed; holds null when the body was not valid JSON.
+  mutable std::optional<std::unique_ptr<ResponseJson>> parsed_;
 };
 
 }  // namespace korvesta::net
