@@ -87,13 +87,14 @@ std::size_t max_nesting(std::string_view text) {
 // Parses with the depth bound. The parser's own bound lets one level less through, except
 // where the deepest container is empty, so a text it finds too deep is parsed again one level
 // looser and its nesting counted.
-simdjson::error_code parse_bounded(simdjson::dom::parser& parser, std::string_view text, JsonElement& root) {
+simdjson::error_code parse_bounded(simdjson::dom::parser& parser, std::string_view text, bool padded,
+                                   JsonElement& root) {
   const std::size_t capacity = std::max<std::size_t>(text.size(), 1);
   if (parser.allocate(capacity, kMaxResponseJsonDepth) != simdjson::SUCCESS) return simdjson::MEMALLOC;
-  auto error = parser.parse(text.data(), text.size()).get(root);
+  auto error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error != simdjson::DEPTH_ERROR) return error;
   if (parser.allocate(capacity, kMaxResponseJsonDepth + 1) != simdjson::SUCCESS) return simdjson::MEMALLOC;
-  error = parser.parse(text.data(), text.size()).get(root);
+  error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error == simdjson::SUCCESS && max_nesting(text) > kMaxResponseJsonDepth) return simdjson::DEPTH_ERROR;
   return error;
 }
@@ -128,15 +129,18 @@ struct SimdjsonTree {
 
 }  // namespace
 
-std::unique_ptr<ResponseJson> ResponseJson::parse(std::string_view text) {
+std::unique_ptr<ResponseJson> ResponseJson::parse(std::string_view text, std::size_t spare_after_text) {
   // The record reader skips one byte-order mark at the very start, and so do we.
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::unique_ptr<ResponseJson> parsed(new ResponseJson());
-  auto error = parse_bounded(parsed->parser_, text, parsed->root_);
+  const bool padded = spare_after_text >= simdjson::SIMDJSON_PADDING;
+  auto error = parse_bounded(parsed->parser_, text, padded, parsed->root_);
   if (error == simdjson::NUMBER_ERROR) {
     if (auto widened = widen_big_integers(text)) {
       parsed->widened_ = std::move(*widened);
-      error = parse_bounded(parsed->parser_, parsed->widened_, parsed->root_);
+      const bool widened_padded =
+          parsed->widened_.capacity() - parsed->widened_.size() >= simdjson::SIMDJSON_PADDING;
+      error = parse_bounded(parsed->parser_, parsed->widened_, widened_padded, parsed->root_);
     }
   }
   if (error != simdjson::SUCCESS) return nullptr;

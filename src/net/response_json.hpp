@@ -25,7 +25,9 @@ class ResponseJson {
  public:
   // Null when the text is not one JSON value (trailing data included) or nests deeper than
   // kMaxResponseJsonDepth.
-  static std::unique_ptr<ResponseJson> parse(std::string_view text);
+  // `spare_after_text` readable bytes past the text's end let the parser read it in place
+  // instead of copying it; the text must then outlive the parse.
+  static std::unique_ptr<ResponseJson> parse(std::string_view text, std::size_t spare_after_text = 0);
 
   JsonElement root() const { return root_; }
   // Bytes the parse holds on to, to tell a large release from a small one.

@@ -80,13 +80,21 @@ ResponseView::ResponseView(std::uint16_t status, std::uint64_t duration_ms, std:
                            std::string_view body)
     : status_(status), duration_ms_(duration_ms), headers_(headers), body_(body) {}
 
+ResponseView::ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+                           const std::string& body)
+    : status_(status),
+      duration_ms_(duration_ms),
+      headers_(headers),
+      body_(body),
+      spare_after_body_(body.capacity() - body.size()) {}
+
 ResponseView::~ResponseView() {
   // A large parse is handed away, so the answer that follows does not wait for its release.
   if (parsed_ && *parsed_ && (*parsed_)->footprint() >= kInlineReleaseBytes) release_later(std::move(*parsed_));
 }
 
 const ResponseJson* ResponseView::parsed_json() const {
-  if (!parsed_) parsed_.emplace(ResponseJson::parse(body_));
+  if (!parsed_) parsed_.emplace(ResponseJson::parse(body_, spare_after_body_));
   return parsed_->get();
 }
 

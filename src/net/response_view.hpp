@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,12 @@ class ResponseView {
  public:
   ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
                std::string_view body);
+  // A body held in a string with room to spare past its end is parsed where it lies.
+  ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+               const std::string& body);
+  ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+               const char* body)
+      : ResponseView(status, duration_ms, headers, std::string_view(body)) {}
   ~ResponseView();
   ResponseView(const ResponseView&) = delete;
   ResponseView& operator=(const ResponseView&) = delete;
@@ -54,6 +61,7 @@ class ResponseView {
   std::uint64_t duration_ms_;
   std::span<const KeyValueItem> headers_;
   std::string_view body_;
+  std::size_t spare_after_body_ = 0;  // readable bytes past the body's end
   // Engaged once parsed; holds null when the body was not valid JSON.
   mutable std::optional<std::unique_ptr<ResponseJson>> parsed_;
 };
