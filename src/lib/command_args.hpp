@@ -30,6 +30,8 @@ class ArgumentReader {
       : context_(context), invocation_(invocation) {}
 
   AppState& state() const;
+  // The runtime the command's task runs on.
+  Runtime& runtime() const { return *context_.runtime; }
 
   template <class T>
   T required(std::string_view key) const {
