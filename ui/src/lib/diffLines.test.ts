@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DIFF_CELL_LIMIT, diffLines } from "./diffLines";
+import { DIFF_CELL_LIMIT, diffLines, diffLinesSteps } from "./diffLines";
 
 const summary = (baseline: string, current: string) => {
   const r = diffLines(baseline, current);
@@ -50,5 +50,43 @@ describe("diffLines", () => {
     expect(lines.slice(0, 2000).every((l) => l.type === "removed")).toBe(true);
     expect(lines.slice(2000).every((l) => l.type === "added")).toBe(true);
     expect(lines[2000]).toEqual({ type: "added", text: "b0", newLineNum: 1 });
+  });
+
+  it("compares a long text in steps to the same result", () => {
+    const lines = Array.from({ length: 20000 }, (_, i) => `line ${i}`);
+    const before = lines.join("\r\n");
+    const after = [...lines.slice(0, 9000), "inserted", ...lines.slice(9000)].join("\n");
+    const steps = diffLinesSteps(before, after);
+    let pauses = 0;
+    let next = steps.next();
+    for (; !next.done; next = steps.next()) pauses += 1;
+    expect(pauses).toBeGreaterThan(1);
+    expect(next.value.lines).toEqual(diffLines(before, after).lines);
+    expect(next.value.count).toBe(20001);
+    expect(next.value.head(9001)).toEqual(next.value.lines.slice(0, 9001));
+    expect(next.value.added).toBe(1);
+    expect(next.value.lines[9000]).toEqual({ type: "added", text: "inserted", newLineNum: 9001 });
+  });
+
+  it("a text compared with itself is identical, with its lines on demand", () => {
+    for (const [text, count] of [["", 0], ["a", 1], ["a\nb\n", 3], ["x\r\ny", 2]] as const) {
+      expect(summary(text, text)).toEqual({ added: 0, removed: 0, unchanged: count, identical: true });
+      expect(diffLines(text, text).lines).toHaveLength(count);
+    }
+    expect(diffLines("x\r\ny", "x\r\ny").lines.map((line) => line.text)).toEqual(["x", "y"]);
+    expect(diffLines("a\nb\n", "a\nb\n").lines).toEqual([
+      { type: "unchanged", text: "a", oldLineNum: 1, newLineNum: 1 },
+      { type: "unchanged", text: "b", oldLineNum: 2, newLineNum: 2 },
+      { type: "unchanged", text: "", oldLineNum: 3, newLineNum: 3 },
+    ]);
+  });
+
+  it("gives the first lines alone as they stand in the whole list", () => {
+    const pairs = [["a\nb\nc\nd", "a\nx\nc\nd"], ["a\nb", "a\nb\nc"], ["", "x"], ["p\nq", "p\nq"], ["1\n2\n3", "0\n1\n2\n3\n4"]];
+    for (const [before, after] of pairs) {
+      const r = diffLines(before, after);
+      expect(r.count).toBe(r.lines.length);
+      for (let n = 0; n <= r.count + 1; n += 1) expect(r.head(n)).toEqual(r.lines.slice(0, n));
+    }
   });
 });
