@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DIFF_CELL_LIMIT, diffLines, diffLinesSteps } from "./diffLines";
+import { DIFF_CELL_LIMIT, diffLines, diffLinesSteps, type DiffLine } from "./diffLines";
 
 const summary = (baseline: string, current: string) => {
   const r = diffLines(baseline, current);
@@ -87,6 +87,52 @@ describe("diffLines", () => {
       const r = diffLines(before, after);
       expect(r.count).toBe(r.lines.length);
       for (let n = 0; n <= r.count + 1; n += 1) expect(r.head(n)).toEqual(r.lines.slice(0, n));
+    }
+  });
+
+  // The plain algorithm on whole split texts, which the shortcuts of diffLines must agree with.
+  function plainDiff(baseline: string, current: string): DiffLine[] {
+    const split = (text: string) => (text === "" ? [] : text.replace(/\r\n/g, "\n").split("\n"));
+    const a = split(baseline);
+    const b = split(current);
+    const lines: DiffLine[] = [];
+    let p = 0;
+    while (p < a.length && p < b.length && a[p] === b[p]) p += 1;
+    let s = 0;
+    while (s < a.length - p && s < b.length - p && a[a.length - 1 - s] === b[b.length - 1 - s]) s += 1;
+    for (let i = 0; i < p; i += 1) lines.push({ type: "unchanged", text: a[i], oldLineNum: i + 1, newLineNum: i + 1 });
+    const d = a.length - p - s;
+    const u = b.length - p - s;
+    const t = Array.from({ length: d + 1 }, () => new Array<number>(u + 1).fill(0));
+    for (let i = d - 1; i >= 0; i -= 1)
+      for (let j = u - 1; j >= 0; j -= 1) t[i][j] = a[p + i] === b[p + j] ? t[i + 1][j + 1] + 1 : Math.max(t[i + 1][j], t[i][j + 1]);
+    let i = 0;
+    let j = 0;
+    while (i < d && j < u) {
+      if (a[p + i] === b[p + j]) lines.push({ type: "unchanged", text: a[p + i], oldLineNum: p + i + 1, newLineNum: p + j + 1 }), (i += 1), (j += 1);
+      else if (t[i + 1][j] >= t[i][j + 1]) lines.push({ type: "removed", text: a[p + i], oldLineNum: p + i + 1 }), (i += 1);
+      else lines.push({ type: "added", text: b[p + j], newLineNum: p + j + 1 }), (j += 1);
+    }
+    for (; i < d; i += 1) lines.push({ type: "removed", text: a[p + i], oldLineNum: p + i + 1 });
+    for (; j < u; j += 1) lines.push({ type: "added", text: b[p + j], newLineNum: p + j + 1 });
+    for (let k = 0; k < s; k += 1)
+      lines.push({ type: "unchanged", text: a[a.length - s + k], oldLineNum: a.length - s + k + 1, newLineNum: b.length - s + k + 1 });
+    return lines;
+  }
+
+  it("agrees with the plain line diff on texts that share starts and ends in every way", () => {
+    // Texts from a small alphabet of line pieces, so equal lines, breaks, "\r\n" and empty lines
+    // meet the cut points everywhere; a fixed seed keeps the cases the same in every run.
+    let seed = 7;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    for (const pieces of [["a", "b", "ab", "", "\n", "\n", "x\n"], ["a", "ab", "\n", "\r\n", "\r", "x\n"]]) {
+      const text = () => Array.from({ length: Math.floor(random() * 9) }, () => pieces[Math.floor(random() * pieces.length)]).join("");
+      for (let n = 0; n < 3000; n += 1) {
+        const shared = text();
+        const before = random() < 0.5 ? shared + text() : text() + shared;
+        const after = random() < 0.5 ? shared + text() : text() + shared + text();
+        expect(diffLines(before, after).lines, JSON.stringify([before, after])).toEqual(plainDiff(before, after));
+      }
     }
   });
 });

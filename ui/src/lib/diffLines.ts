@@ -23,8 +23,16 @@ export interface DiffResult {
 }
 
 // A result of unchanged runs around an explicit middle: `prefix` equal lines at the start,
-// `middle`, then `suffix` equal lines at the end (numbered from each text's own end).
-function result(a: string[], b: string[], prefix: number, middle: DiffLine[], suffix: number): DiffResult {
+// `middle`, then `suffix` equal lines at the end (numbered from each text's own end). The
+// unchanged lines are made when read; `oldLine` gives the text of an old line by its index.
+function result(
+  oldCount: number,
+  newCount: number,
+  oldLine: (i: number) => string,
+  prefix: number,
+  middle: DiffLine[],
+  suffix: number,
+): DiffResult {
   let added = 0;
   let removed = 0;
   for (const line of middle) {
@@ -32,7 +40,7 @@ function result(a: string[], b: string[], prefix: number, middle: DiffLine[], su
     else if (line.type === "removed") removed += 1;
   }
   const count = prefix + middle.length + suffix;
-  const same = (i: number, j: number): DiffLine => ({ type: "unchanged", text: a[i], oldLineNum: i + 1, newLineNum: j + 1 });
+  const same = (i: number, j: number): DiffLine => ({ type: "unchanged", text: oldLine(i), oldLineNum: i + 1, newLineNum: j + 1 });
   const head = (wanted: number): DiffLine[] => {
     const out: DiffLine[] = [];
     const n = Math.min(wanted, count);
@@ -41,7 +49,7 @@ function result(a: string[], b: string[], prefix: number, middle: DiffLine[], su
       else if (k < prefix + middle.length) out.push(middle[k - prefix]);
       else {
         const s = k - prefix - middle.length;
-        out.push(same(a.length - suffix + s, b.length - suffix + s));
+        out.push(same(oldCount - suffix + s, newCount - suffix + s));
       }
     }
     return out;
@@ -60,16 +68,73 @@ function result(a: string[], b: string[], prefix: number, middle: DiffLine[], su
   };
 }
 
-// The lines of a text: none for an empty one; "\r\n" counts as one break.
-function* splitLinesSteps(text: string): Steps<string[]> {
-  if (text === "") return [];
+// The lines of a text read one by one as far as asked ("\r\n" counts as one break).
+function lineReader(text: string): (k: number) => string {
+  const starts = [0];
+  return (k) => {
+    while (starts.length <= k + 1) {
+      const last = starts[starts.length - 1];
+      const end = text.indexOf("\n", last);
+      starts.push(end === -1 ? text.length + 1 : end + 1);
+    }
+    const end = starts[k + 1] - 1;
+    const broken = end < text.length && end > starts[k] && text.charCodeAt(end - 1) === 13;
+    return text.slice(starts[k], broken ? end - 1 : end);
+  };
+}
+
+// Characters compared at once when looking for what two texts share at their start or end.
+const COMPARE_BLOCK = 4096;
+
+// How many characters the texts share at their start, at most `limit`.
+function* commonStartSteps(a: string, b: string, limit: number): Steps<number> {
+  let n = 0;
+  while (n < limit) {
+    const size = Math.min(COMPARE_BLOCK, limit - n);
+    if (a.slice(n, n + size) !== b.slice(n, n + size)) {
+      while (a.charCodeAt(n) === b.charCodeAt(n)) n += 1;
+      return n;
+    }
+    n += size;
+    if ((n / COMPARE_BLOCK) % UNITS_PER_YIELD === 0) yield;
+  }
+  return n;
+}
+
+// How many characters the texts share at their end, at most `limit`.
+function* commonEndSteps(a: string, b: string, limit: number): Steps<number> {
+  let n = 0;
+  while (n < limit) {
+    const size = Math.min(COMPARE_BLOCK, limit - n);
+    if (a.slice(a.length - n - size, a.length - n) !== b.slice(b.length - n - size, b.length - n)) {
+      while (a.charCodeAt(a.length - 1 - n) === b.charCodeAt(b.length - 1 - n)) n += 1;
+      return n;
+    }
+    n += size;
+    if ((n / COMPARE_BLOCK) % UNITS_PER_YIELD === 0) yield;
+  }
+  return n;
+}
+
+const countBreaks = (text: string, from: number, to: number) => {
+  let count = 0;
+  for (let at = text.indexOf("\n", from); at !== -1 && at < to; at = text.indexOf("\n", at + 1)) count += 1;
+  return count;
+};
+
+// The lines of a text: none for an empty one, unless it was cut out beside a line break (then
+// it is one empty line); "\r\n" counts as one break, also where the text was cut just before
+// its "\n" (`cutBeforeBreak`).
+function* splitLinesSteps(text: string, cutBesideBreak = false, cutBeforeBreak = false): Steps<string[]> {
+  if (text === "" && !cutBesideBreak) return [];
   const lines: string[] = [];
   let start = 0;
   for (;;) {
     if (lines.length % UNITS_PER_YIELD === UNITS_PER_YIELD - 1) yield;
     const end = text.indexOf("\n", start);
     if (end === -1) {
-      lines.push(text.slice(start));
+      const last = cutBeforeBreak && text.length > start && text.charCodeAt(text.length - 1) === 13 ? text.length - 1 : text.length;
+      lines.push(text.slice(start, last));
       return lines;
     }
     lines.push(text.slice(start, end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end));
@@ -90,7 +155,7 @@ function* identicalSteps(text: string): Steps<DiffResult> {
   let split: DiffResult | undefined;
   const lines = () => (split ??= (() => {
     const all = drain(splitLinesSteps(text));
-    return result(all, all, all.length, [], 0);
+    return result(all.length, all.length, (i) => all[i], all.length, [], 0);
   })());
   return {
     get lines() {
@@ -108,14 +173,46 @@ function* identicalSteps(text: string): Steps<DiffResult> {
 // The line diff as a stepped computation, so a long text can be compared between frames.
 export function* diffLinesSteps(baseline: string, current: string): Steps<DiffResult> {
   if (baseline === current) return yield* identicalSteps(baseline);
-  const a = yield* splitLinesSteps(baseline);
-  const b = yield* splitLinesSteps(current);
+  // Whole lines the texts share at their start and end are found on the texts themselves and
+  // left unsplit; only the lines between are split and compared. Where a "\r" could make two
+  // different texts equal lines, everything is split.
+  let headEnd = 0;
+  let headLines = 0;
+  let tailBreak = -1;
+  let tailLines = 0;
+  if (!baseline.includes("\r") && !current.includes("\r")) {
+    const shared = yield* commonStartSteps(baseline, current, Math.min(baseline.length, current.length));
+    headEnd = shared === 0 ? 0 : baseline.lastIndexOf("\n", shared - 1) + 1;
+    headLines = countBreaks(baseline, 0, headEnd);
+    // The line after them is equal as well when one text ends where the other breaks it.
+    const lineEnd = (text: string) => (text.indexOf("\n", headEnd) + 1 || text.length + 1) - 1;
+    const nextEqual =
+      baseline !== "" && current !== "" && baseline.slice(headEnd, lineEnd(baseline)) === current.slice(headEnd, lineEnd(current));
+    const lineCount = (text: string) => (text === "" ? 0 : countBreaks(text, 0, text.length) + 1);
+    // The shared end never takes lines that the shared start holds.
+    const cap = Math.min(lineCount(baseline), lineCount(current)) - headLines - (nextEqual ? 1 : 0);
+    const sharedEnd = yield* commonEndSteps(baseline, current, Math.min(baseline.length, current.length) - headEnd);
+    tailBreak = sharedEnd === 0 ? -1 : baseline.indexOf("\n", baseline.length - sharedEnd);
+    tailLines = tailBreak === -1 ? 0 : countBreaks(baseline, tailBreak, baseline.length);
+    for (; tailLines > cap; tailLines -= 1) tailBreak = baseline.indexOf("\n", tailBreak + 1);
+    if (tailLines === 0) tailBreak = -1;
+  }
+  const shift = current.length - baseline.length;
+  const cut = headEnd > 0 || tailBreak !== -1;
+  const cutTail = tailBreak !== -1;
+  const a = yield* splitLinesSteps(baseline.slice(headEnd, cutTail ? tailBreak : baseline.length), cut, cutTail);
+  const b = yield* splitLinesSteps(current.slice(headEnd, cutTail ? tailBreak + shift : current.length), cut, cutTail);
+  const headLine = lineReader(baseline);
+  const tailLine = lineReader(tailBreak === -1 ? "" : baseline.slice(tailBreak + 1));
+  const oldLine = (i: number) =>
+    i < headLines ? headLine(i) : i < headLines + a.length ? a[i - headLines] : tailLine(i - headLines - a.length);
   const middle: DiffLine[] = [];
   let units = 0;
   const tick = () => ++units % UNITS_PER_YIELD === 0;
-  const same = (i: number, j: number) => middle.push({ type: "unchanged", text: a[i], oldLineNum: i + 1, newLineNum: j + 1 });
-  const removed = (i: number) => middle.push({ type: "removed", text: a[i], oldLineNum: i + 1 });
-  const added = (j: number) => middle.push({ type: "added", text: b[j], newLineNum: j + 1 });
+  const same = (i: number, j: number) =>
+    middle.push({ type: "unchanged", text: a[i], oldLineNum: headLines + i + 1, newLineNum: headLines + j + 1 });
+  const removed = (i: number) => middle.push({ type: "removed", text: a[i], oldLineNum: headLines + i + 1 });
+  const added = (j: number) => middle.push({ type: "added", text: b[j], newLineNum: headLines + j + 1 });
 
   let prefix = 0;
   while (prefix < a.length && prefix < b.length && a[prefix] === b[prefix]) {
@@ -167,5 +264,7 @@ export function* diffLinesSteps(baseline: string, current: string): Steps<DiffRe
     for (; i < d; i += 1) removed(prefix + i);
     for (; j < u; j += 1) added(prefix + j);
   }
-  return result(a, b, prefix, middle, suffix);
+  const oldCount = headLines + a.length + tailLines;
+  const newCount = headLines + b.length + tailLines;
+  return result(oldCount, newCount, oldLine, headLines + prefix, middle, suffix + tailLines);
 }
