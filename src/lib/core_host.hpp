@@ -28,7 +28,8 @@ class CoreHost {
   void build_state(std::optional<std::filesystem::path> data_dir);
 
   // Runs the process-wide HTTP engine on this host's runtime lane, where the send command's
-  // tasks run too, so replies need no extra thread hop. Only for the one host that lives until the process exits (the window, the driver).
+  // tasks run too, so replies need no extra thread hop. Only for the one host that lives
+  // until the process exits (the window, the driver).
   void bind_shared_http_engine();
 
   // Answers through the outbound queue, always exactly once, including "Command {name} not found".

@@ -63,9 +63,10 @@ void append_string(std::string& out, std::string_view text) {
   const std::size_t size = text.size();
   // Written through a cursor into room made ahead (the text, its quotes and the escapes of a
   // typical JSON text inside it); more room is made only when escapes outrun it.
-  constexpr std::size_t kLongestStep = 8;  // bytes stored for one input byte at most (an escape)
+  // Room one word of input may take: each byte stores at most eight (an escape, padded).
+  constexpr std::ptrdiff_t kRoomPerWord = 64;
   std::size_t at = out.size();
-  out.resize(at + size + size / 8 + kLongestStep * 8 + 2);
+  out.resize(at + size + size / 8 + kRoomPerWord + 2);
   char* cursor = out.data() + at;
   char* end = out.data() + out.size();
   const auto make_room = [&] {
@@ -77,7 +78,7 @@ void append_string(std::string& out, std::string_view text) {
   *cursor++ = '"';
   std::size_t pos = 0;
   while (pos < size) {
-    if (end - cursor < static_cast<std::ptrdiff_t>(kLongestStep * 8)) make_room();
+    if (end - cursor < kRoomPerWord) make_room();
     if (pos + 8 <= size) {
       std::uint64_t word;
       std::memcpy(&word, bytes + pos, sizeof word);
