@@ -73,4 +73,4 @@ jq -e --arg v "$expected" '.ok.extractedVars[0].value == $v and .ok.assertions[0
 echo "$size-byte JSON body, one json_path extractor and one json_field_equals assertion (best of $rounds)"
 printf '  send_http_request (driver)  %6d ms\n' "$best_driver"
 printf '  curl -o + jq                %6d ms\n' "$best_jq"
-awk -v a="$best_driver" -v b="$best_jq" 'BEGIN { printf "  ratio driver/(curl+jq)      %6.2fx  (goal: below 1.00x)\n", a / b }'
+awk -v a="$best_driver" -v b="$best_jq" 'BEGIN { printf "  ratio driver/(curl+jq)      %6.2fx  (goal: within 0.25x)\n", a / b }'

@@ -22,7 +22,7 @@ target_compile_definitions(korvesta_core PUBLIC
   KORVESTA_VERSION="${PROJECT_VERSION}"
   BOOST_ASIO_NO_DEPRECATED)
 target_link_libraries(korvesta_core PUBLIC
-  nlohmann_json::nlohmann_json Boost::headers OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB
+  nlohmann_json::nlohmann_json simdjson::simdjson Boost::headers OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB
   PkgConfig::YAML PkgConfig::CURL PkgConfig::RE2 PkgConfig::ICU PkgConfig::BROTLI PkgConfig::GIO
   Threads::Threads)
 

@@ -14,6 +14,7 @@ APT_PACKAGES=(
   python3-yaml
   minisign desktop-file-utils
   node-ws
+  libsimdjson-dev
 )
 
 missing=()

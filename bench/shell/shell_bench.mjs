@@ -12,6 +12,9 @@ const LARGE_REPEATS = 5;
 const BURST_MESSAGES = 5000;
 const BURST_REPEATS = 5;
 const SETTLE_MS = 1500;
+// Launches per subject for the start-up figure (the best one counts), alternating between the
+// two, so a busy moment of the machine falls on both alike.
+const STARTUP_LAUNCHES = 3;
 // USER_HZ of /proc/<pid>/stat on Linux.
 const CLOCK_TICKS = 100;
 
@@ -60,15 +63,19 @@ function processStartedAt(pid) {
   return Date.now() - (uptime - ticks / CLOCK_TICKS) * 1000;
 }
 
+// The page's own first answer, from process start; WebDriver's session set-up is not in it.
+async function startupOf(app, subject) {
+  await subject.firstCall(app.driver);
+  const firstAnswerAt = await app.driver.executeScript(`const [mark] = performance.getEntriesByName("korvesta:first-answer");
+    return mark ? performance.timeOrigin + mark.startTime : null;`);
+  if (firstAnswerAt === null) throw new Error("the page marked no first answer");
+  return firstAnswerAt - processStartedAt(app.appPid());
+}
+
 async function measure(subject) {
   const app = await subject.launch();
   try {
-    await subject.firstCall(app.driver);
-    // The page's own first answer, from process start; WebDriver's session set-up is not in it.
-    const firstAnswerAt = await app.driver.executeScript(`const [mark] = performance.getEntriesByName("korvesta:first-answer");
-      return mark ? performance.timeOrigin + mark.startTime : null;`);
-    if (firstAnswerAt === null) throw new Error("the page marked no first answer");
-    const startup = firstAnswerAt - processStartedAt(app.appPid());
+    const startup = await startupOf(app, subject);
     await app.driver.executeScript(subject.script);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const memory = pssMiB(app.appPid());
@@ -107,7 +114,7 @@ async function measure(subject) {
 }
 
 const rows = [
-  ["start-up to first answered command", "startup", "ms", 1000],
+  [`start-up to first answered command (best of ${STARTUP_LAUNCHES}; goal within ×1.30 of the floor)`, "startup", "ms", 1000],
   ["memory (PSS, app + WebKit processes)", "memory", "MiB", 200],
   ["small IPC round trip (median)", "roundTrip", "ms", 1],
   ["20 MiB reply reaching the page (median)", "large", "ms", 300],
@@ -116,6 +123,16 @@ const rows = [
 
 const floor = await measure(subjects.floor);
 const korvesta = await measure(subjects.korvesta);
+for (let i = 1; i < STARTUP_LAUNCHES; i += 1) {
+  for (const [subject, figures] of [[subjects.floor, floor], [subjects.korvesta, korvesta]]) {
+    const app = await subject.launch();
+    try {
+      figures.startup = Math.min(figures.startup, await startupOf(app, subject));
+    } finally {
+      await app.stop();
+    }
+  }
+}
 console.log("figure | korvesta | floor | ratio | goal");
 for (const [name, key, unit, goal] of rows) {
   const ratio = floor[key] > 0 ? (korvesta[key] / floor[key]).toFixed(2) : "n/a";

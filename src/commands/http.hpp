@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "models/environment.hpp"
@@ -20,5 +22,12 @@ namespace korvesta::commands::http {
 // after an error the history is unchanged.
 boost::asio::awaitable<HttpResponseData> send_http_request(AppState& state, HttpRequestSpec request,
                                                            std::vector<EnvVariable> variables);
+
+// The same, answered as the command's JSON text. Meant for a task beside the shared engine:
+// a large body's record, history entry and text are built on `pool` instead, so the engine
+// keeps serving other transfers meanwhile.
+boost::asio::awaitable<std::string> send_http_request_json(AppState& state, HttpRequestSpec request,
+                                                           std::vector<EnvVariable> variables,
+                                                           boost::asio::any_io_executor pool);
 
 }  // namespace korvesta::commands::http

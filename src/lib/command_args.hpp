@@ -32,6 +32,8 @@ class ArgumentReader {
   AppState& state() const;
   // The application handle, for commands that emit global events; cannot fail.
   const EventEmitter& app() const { return context_.app; }
+  // The runtime the command's task runs on.
+  Runtime& runtime() const { return *context_.runtime; }
 
   template <class T>
   T required(std::string_view key) const {

@@ -66,9 +66,9 @@ awaitable<void> run_async(CommandContext context, Invocation invocation, AsyncBo
   }
 }
 
-void answer_async(CommandContext& context, Invocation& invocation, AsyncBody body) {
-  boost::asio::co_spawn(context.runtime->executor(), run_async(context, std::move(invocation), body),
-                        boost::asio::detached);
+void answer_async(CommandContext& context, Invocation& invocation, AsyncBody body, bool on_lane) {
+  auto executor = on_lane ? context.runtime->lane().get_executor() : context.runtime->executor();
+  boost::asio::co_spawn(executor, run_async(context, std::move(invocation), body), boost::asio::detached);
 }
 
 namespace ws = commands::workspace;
@@ -137,7 +137,8 @@ awaitable<std::string> send_http_request(const ArgumentReader& a) {
   auto& state = a.state();
   auto request = a.required<HttpRequestSpec>("request");
   auto variables = a.required<std::vector<EnvVariable>>("envVariables");
-  co_return write_json(co_await commands::http::send_http_request(state, std::move(request), std::move(variables)));
+  co_return co_await commands::http::send_http_request_json(state, std::move(request), std::move(variables),
+                                                            a.runtime().executor());
 }
 awaitable<std::string> run_collection(const ArgumentReader& a) {
   auto& state = a.state();
@@ -238,10 +239,12 @@ struct Command {
   std::string_view name;
   SyncBody sync = nullptr;
   AsyncBody async = nullptr;
+  bool on_lane = false;  // runs on the runtime's lane, beside the shared HTTP engine
 };
 
 constexpr Command sync(std::string_view name, SyncBody body) { return {name, body, nullptr}; }
 constexpr Command async(std::string_view name, AsyncBody body) { return {name, nullptr, body}; }
+constexpr Command async_on_lane(std::string_view name, AsyncBody body) { return {name, nullptr, body, true}; }
 
 constexpr std::array kCommands{
     sync("get_app_info", get_app_info),
@@ -260,7 +263,7 @@ constexpr std::array kCommands{
     sync("save_exported_spec", save_exported_spec),
     sync("list_history", list_history),
     sync("clear_history", clear_history),
-    async("send_http_request", send_http_request),
+    async_on_lane("send_http_request", send_http_request),
     async("run_collection", run_collection),
     sync("cancel_collection_run", cancel_collection_run),
     async("sse_connect", sse_connect),
@@ -290,7 +293,7 @@ bool dispatch_command(CommandContext& context, Invocation& invocation) {
     if (command.sync != nullptr) {
       answer_sync(context, invocation, command.sync);
     } else {
-      answer_async(context, invocation, command.async);
+      answer_async(context, invocation, command.async, command.on_lane);
     }
     return true;
   }

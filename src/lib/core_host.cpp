@@ -21,7 +21,7 @@ void CoreHost::build_state(std::optional<std::filesystem::path> data_dir) {
   context_.state = AppState::create(std::move(data_dir));
 }
 
-void CoreHost::bind_shared_http_engine() { net::HttpEngine::run_shared_on(runtime_.context()); }
+void CoreHost::bind_shared_http_engine() { net::HttpEngine::run_shared_on(runtime_.lane()); }
 
 void CoreHost::invoke(std::string_view command, nlohmann::json args, std::uint64_t call_id) {
   ipc::Invocation invocation{std::string(command), std::move(args), ipc::Reply(queue_, call_id)};

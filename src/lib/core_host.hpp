@@ -27,8 +27,9 @@ class CoreHost {
   // Builds AppState from the per-app data folder; calls before this are refused as "not yet managed".
   void build_state(std::optional<std::filesystem::path> data_dir);
 
-  // Runs the process-wide HTTP engine on this host's runtime, so replies need no extra thread
-  // hop. Only for the one host that lives until the process exits (the window, the driver).
+  // Runs the process-wide HTTP engine on this host's runtime lane, where the send command's
+  // tasks run too, so replies need no extra thread hop. Only for the one host that lives
+  // until the process exits (the window, the driver).
   void bind_shared_http_engine();
 
   // Answers through the outbound queue, always exactly once, including "Command {name} not found".
@@ -36,8 +37,7 @@ class CoreHost {
 
   std::shared_ptr<ipc::OutboundQueue> queue() const { return queue_; }
   std::shared_ptr<AppState> state() const { return context_.state; }
-  // Where the shell runs its own long tasks (the updater's).
-  boost::asio::any_io_executor executor() { return runtime_.executor(); }
+  Runtime& runtime() { return runtime_; }
 
   // Stops every service once, then the runtime within a bound. Safe to call more than once.
   void shutdown();

@@ -16,8 +16,10 @@ std::size_t Runtime::default_threads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMaxRuntimeThreads);
 }
 
-Runtime::Runtime(std::size_t threads) : guard_(boost::asio::make_work_guard(context_)) {
+Runtime::Runtime(std::size_t threads)
+    : guard_(boost::asio::make_work_guard(context_)), lane_guard_(boost::asio::make_work_guard(lane_)) {
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { context_.run(); });
+  threads_.emplace_back([this] { lane_.run(); });
 }
 
 Runtime::~Runtime() { shutdown(std::chrono::milliseconds(2000)); }
@@ -26,7 +28,9 @@ void Runtime::shutdown(std::chrono::milliseconds bound) {
   if (stopped_) return;
   stopped_ = true;
   guard_.reset();
+  lane_guard_.reset();
   context_.stop();
+  lane_.stop();
   // Join each thread through a helper so one stuck handler cannot hold exit past the bound.
   struct Joined {
     std::mutex mutex;

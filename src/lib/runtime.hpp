@@ -11,7 +11,10 @@
 
 namespace korvesta {
 
-// The multi-thread async runtime that long-running commands, sessions and servers run on.
+// The multi-thread async runtime that long-running commands, sessions and servers run on,
+// and beside it the lane: one thread where the shared HTTP engine and the send command's
+// tasks meet, so a request goes out and its answer comes back without a thread hand-off
+// (a post between pool threads wakes another thread each time).
 class Runtime {
  public:
   explicit Runtime(std::size_t threads = default_threads());
@@ -21,8 +24,9 @@ class Runtime {
 
   boost::asio::any_io_executor executor() { return context_.get_executor(); }
   boost::asio::io_context& context() { return context_; }
+  boost::asio::io_context& lane() { return lane_; }
 
-  // Stops the loop and joins the threads. Threads still busy after `bound` are detached,
+  // Stops both loops and joins the threads. Threads still busy after `bound` are detached,
   // so exit is never held up by a task that does not end.
   void shutdown(std::chrono::milliseconds bound);
 
@@ -30,7 +34,9 @@ class Runtime {
 
  private:
   boost::asio::io_context context_;
+  boost::asio::io_context lane_{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> lane_guard_;
   std::vector<std::thread> threads_;
   bool stopped_ = false;
 };

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "models/json_writer.hpp"
@@ -20,71 +22,108 @@ constexpr std::array<unsigned char, 256> make_byte_classes() {
 }
 constexpr auto kByteClasses = make_byte_classes();
 
-void append_escape(std::string& out, unsigned char c) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  switch (c) {
-    case '"':
-      out.append("\\\"");
-      return;
-    case '\\':
-      out.append("\\\\");
-      return;
-    case '\b':
-      out.append("\\b");
-      return;
-    case '\t':
-      out.append("\\t");
-      return;
-    case '\n':
-      out.append("\\n");
-      return;
-    case '\f':
-      out.append("\\f");
-      return;
-    case '\r':
-      out.append("\\r");
-      return;
-    default: {
-      const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(code, sizeof code);
-    }
+// What each ASCII byte is written as (itself, or its escape), padded to eight bytes so it is
+// stored in one move.
+struct Escape {
+  char text[8];
+  std::size_t length;
+};
+constexpr std::array<Escape, 128> make_escapes() {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<Escape, 128> escapes{};
+  for (int c = 0x20; c < 0x80; ++c) escapes[c] = {{static_cast<char>(c), 0, 0, 0, 0, 0, 0, 0}, 1};
+  for (int c = 0; c < 0x20; ++c) {
+    escapes[c] = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF], 0, 0}, 6};
   }
+  const std::pair<char, char> short_forms[] = {{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'},
+                                               {'\n', 'n'}, {'\f', 'f'},  {'\r', 'r'}};
+  for (const auto& [byte, letter] : short_forms) {
+    escapes[static_cast<unsigned char>(byte)] = {{'\\', letter, 0, 0, 0, 0, 0, 0}, 2};
+  }
+  return escapes;
+}
+constexpr auto kEscapes = make_escapes();
+
+bool is_ascii_word(std::uint64_t word) { return (word & 0x8080808080808080ull) == 0; }
+
+// Whether any of eight bytes is a control character, a quote, a backslash or not ASCII.
+bool word_needs_care(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto has_zero_byte = [&](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHigh;
+  return ((word & kHigh) | below_space | has_zero_byte(word ^ (kOnes * '"')) |
+          has_zero_byte(word ^ (kOnes * '\\'))) != 0;
 }
 
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out.push_back('"');
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t run_start = 0;
+  // Written through a cursor into room made ahead (the text, its quotes and the escapes of a
+  // typical JSON text inside it); more room is made only when escapes outrun it.
+  // Room one word of input may take: each byte stores at most eight (an escape, padded).
+  constexpr std::ptrdiff_t kRoomPerWord = 64;
+  std::size_t at = out.size();
+  out.resize(at + size + size / 8 + kRoomPerWord + 2);
+  char* cursor = out.data() + at;
+  char* end = out.data() + out.size();
+  const auto make_room = [&] {
+    at = static_cast<std::size_t>(cursor - out.data());
+    out.resize(out.size() * 2);
+    cursor = out.data() + at;
+    end = out.data() + out.size();
+  };
+  *cursor++ = '"';
   std::size_t pos = 0;
   while (pos < size) {
-    const unsigned char cls = kByteClasses[bytes[pos]];
-    if (cls == 0) {
-      ++pos;
-      continue;
-    }
-    if (cls == 2) {
-      const Utf8Step step = utf8_step(text, pos);
-      if (step.valid) {
-        pos += step.length;
+    if (end - cursor < kRoomPerWord) make_room();
+    if (pos + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + pos, sizeof word);
+      if (!word_needs_care(word)) {
+        std::memcpy(cursor, &word, sizeof word);
+        cursor += 8;
+        pos += 8;
         continue;
       }
-      out.append(text.data() + run_start, pos - run_start);
-      out.append(kReplacementCharacter);
-      pos += step.length;
-      run_start = pos;
-      continue;
+      if (is_ascii_word(word)) {
+        // Escapes are frequent in JSON bodies: no branch per byte.
+        for (std::size_t i = 0; i < 8; ++i) {
+          const Escape& escape = kEscapes[bytes[pos + i]];
+          std::memcpy(cursor, escape.text, sizeof escape.text);
+          cursor += escape.length;
+        }
+        pos += 8;
+        continue;
+      }
     }
-    out.append(text.data() + run_start, pos - run_start);
-    append_escape(out, bytes[pos]);
-    ++pos;
-    run_start = pos;
+    // A word that needs care goes byte by byte (a UTF-8 sequence may run past it).
+    const std::size_t word_end = std::min(pos + 8, size);
+    while (pos < word_end) {
+      const unsigned char c = bytes[pos];
+      const unsigned char cls = kByteClasses[c];
+      if (cls == 0) {
+        *cursor++ = static_cast<char>(c);
+        ++pos;
+      } else if (cls == 1) {
+        const Escape& escape = kEscapes[c];
+        std::memcpy(cursor, escape.text, sizeof escape.text);
+        cursor += escape.length;
+        ++pos;
+      } else {
+        const Utf8Step step = utf8_step(text, pos);
+        const std::string_view kept = step.valid ? text.substr(pos, step.length) : kReplacementCharacter;
+        std::memcpy(cursor, kept.data(), kept.size());
+        cursor += kept.size();
+        pos += step.length;
+      }
+    }
   }
-  out.append(text.data() + run_start, size - run_start);
-  out.push_back('"');
+  if (end - cursor < 1) make_room();
+  *cursor++ = '"';
+  out.resize(static_cast<std::size_t>(cursor - out.data()));
 }
 
 void append_double(std::string& out, double value) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/json_path.hpp"
 #include "net/redact.hpp"
+#include "net/response_json.hpp"
 #include "util/unicode_space.hpp"
 
 namespace korvesta::net {
@@ -15,8 +15,6 @@ namespace korvesta::net {
 namespace {
 
 using korvesta::trim_unicode_space;
-
-using nlohmann::json;
 
 struct Verdict {
   std::string actual;
@@ -63,22 +61,23 @@ Verdict header_exists(const AssertionRule& rule, const ResponseView& response) {
 }
 
 // The member or element a dotted path names: no brackets, no negative or signed-minus indexes.
-const json* walk_dotted_path(const json& root, std::string_view path) {
-  const json* node = &root;
+std::optional<JsonElement> walk_dotted_path(JsonElement root, std::string_view path) {
+  JsonElement node = root;
   if (path.empty()) return node;
   while (true) {
     const std::size_t dot = path.find('.');
     const std::string_view piece = path.substr(0, dot);
-    if (node->is_object()) {
-      const auto it = node->find(piece);
-      if (it == node->end()) return nullptr;
-      node = &*it;
-    } else if (node->is_array()) {
+    if (node.is_object()) {
+      const auto member = find_member(node.get_object().value_unsafe(), piece);
+      if (!member) return std::nullopt;
+      node = *member;
+    } else if (node.is_array()) {
+      const simdjson::dom::array array = node.get_array().value_unsafe();
       const auto index = read_unsigned(piece);
-      if (!index || *index >= node->size()) return nullptr;
-      node = &(*node)[static_cast<std::size_t>(*index)];
+      if (!index || *index >= array.size()) return std::nullopt;
+      node = array.at(static_cast<std::size_t>(*index)).value_unsafe();
     } else {
-      return nullptr;
+      return std::nullopt;
     }
     if (dot == std::string_view::npos) return node;
     path.remove_prefix(dot + 1);
@@ -86,13 +85,13 @@ const json* walk_dotted_path(const json& root, std::string_view path) {
 }
 
 Verdict json_field_equals(const AssertionRule& rule, const ResponseView& response) {
-  const json* root = response.parsed_json();
-  if (root == nullptr) return {"response is not valid JSON", false};
+  const ResponseJson* parsed = response.parsed_json();
+  if (parsed == nullptr) return {"response is not valid JSON", false};
   std::string_view path = trim_unicode_space(rule.target);
   while (path.starts_with("$.")) path.remove_prefix(2);
   while (path.starts_with('.')) path.remove_prefix(1);
-  const json* field = walk_dotted_path(*root, path);
-  if (field == nullptr) return {"field not found", false};
+  const auto field = walk_dotted_path(parsed->root(), path);
+  if (!field) return {"field not found", false};
   std::string actual = json_value_text(*field);
   const bool passed = actual == trim_unicode_space(rule.expected);
   return {std::move(actual), passed};

@@ -8,7 +8,7 @@
 
 #include <re2/re2.h>
 
-#include "net/json_path.hpp"
+#include "net/response_json.hpp"
 #include "util/unicode_space.hpp"
 
 namespace korvesta::net {
@@ -55,23 +55,23 @@ Extraction from_regex(const ResponseExtractor& extractor, const ResponseView& re
 }
 
 // Several matches read as one compact JSON array, written element by element without copies.
-std::string matches_text(const JsonPathMatches& matches) {
-  if (matches.size() == 1) return json_value_text(*matches.front());
+std::string matches_text(const ResponseJsonMatches& matches) {
+  if (matches.size() == 1) return json_value_text(matches.front());
   std::string text = "[";
   for (std::size_t i = 0; i < matches.size(); ++i) {
     if (i > 0) text += ',';
-    text += matches[i]->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    append_compact_json(text, matches[i]);
   }
   text += ']';
   return text;
 }
 
 Extraction from_json_path(const ResponseExtractor& extractor, const ResponseView& response) {
-  const nlohmann::json* root = response.parsed_json();
-  if (root == nullptr) return {std::nullopt, "response body is not valid JSON"};
-  auto result = query_json_path(*root, extractor.expression);
+  const ResponseJson* parsed = response.parsed_json();
+  if (parsed == nullptr) return {std::nullopt, "response body is not valid JSON"};
+  auto result = query_json_path(parsed->root(), extractor.expression);
   if (auto* error = std::get_if<PathError>(&result)) return {std::nullopt, std::move(error->message)};
-  const auto& matches = std::get<JsonPathMatches>(result);
+  const auto& matches = std::get<ResponseJsonMatches>(result);
   if (matches.empty()) return {};
   return {matches_text(matches), std::nullopt};
 }

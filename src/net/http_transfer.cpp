@@ -21,6 +21,9 @@ constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kIdleConnectionSeconds = 60;
 // First allocation of a collected body, whatever length the head announces.
 constexpr std::size_t kFirstBodyReserve = 1024 * 1024;
+// Spare bytes past a body that outgrew its first allocation, so the JSON parse of the rules
+// can read it in place.
+constexpr std::size_t kBodyParsePadding = 64;
 // Body bytes held for a streaming reader before the transfer is paused.
 constexpr std::size_t kStreamBufferLimit = 256 * 1024;
 // Body bytes of a redirect answer read (and dropped) before its connection is given up.
@@ -226,11 +229,16 @@ std::size_t HttpTransfer::queue_decoded_for_reader(std::string_view bytes) {
 }
 
 std::size_t HttpTransfer::collect(std::string_view bytes) {
-  if (body_.empty()) {
+  if (body_.size() + bytes.size() > body_.capacity()) {
     curl_off_t announced = -1;
     curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    std::size_t hint = announced > 0 ? static_cast<std::size_t>(announced) : bytes.size();
-    body_.reserve(std::min({hint, kFirstBodyReserve, body_limit_}));
+    const std::size_t length = announced > 0 ? static_cast<std::size_t>(announced) : 0;
+    if (body_.empty()) {
+      body_.reserve(std::min({length > 0 ? length : bytes.size(), kFirstBodyReserve, body_limit_}));
+    } else if (length > body_.size() + bytes.size()) {
+      // Once the first allocation is full, straight to the announced length instead of doubling.
+      body_.reserve(std::min(length, body_limit_) + kBodyParsePadding);
+    }
   }
   std::size_t room = body_limit_ - body_.size();
   if (bytes.size() > room) {

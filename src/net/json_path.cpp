@@ -1,12 +1,12 @@
 #include "net/json_path.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <type_traits>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "net/json_path_walk.hpp"
 #include "util/unicode_space.hpp"
 
 namespace korvesta::net {
@@ -120,38 +120,26 @@ std::variant<BracketSegment, PathError> quoted_key_segment(std::u32string_view t
   return bracket_token(std::move(token), pos + 1);
 }
 
-// Applies one token to every value of `current`, in order.
-JsonPathMatches apply_token(const PathToken& token, const JsonPathMatches& current) {
-  JsonPathMatches next;
-  for (const json* value : current) {
-    std::visit(
-        [&](const auto& step) {
-          using Step = std::decay_t<decltype(step)>;
-          if constexpr (std::is_same_v<Step, PathToken::Key>) {
-            if (!value->is_object()) return;
-            if (const auto it = value->find(step.name); it != value->end()) next.push_back(&*it);
-          } else if constexpr (std::is_same_v<Step, PathToken::Index>) {
-            if (value->is_array()) {
-              const auto length = static_cast<std::int64_t>(value->size());
-              const std::int64_t k = step.value < 0 ? length + step.value : step.value;
-              if (k >= 0 && k < length) next.push_back(&(*value)[static_cast<std::size_t>(k)]);
-            } else if (value->is_object()) {
-              if (const auto it = value->find(std::to_string(step.value)); it != value->end()) {
-                next.push_back(&*it);
-              }
-            }
-          } else if constexpr (std::is_same_v<Step, PathToken::Wildcard>) {
-            if (value->is_array() || value->is_object()) {
-              for (const json& child : *value) next.push_back(&child);
-            }
-          } else {
-            collect_recursive_key(*value, step.name, next);
-          }
-        },
-        token.step);
+// nlohmann's tree as the path walk reads it.
+struct NlohmannTree {
+  using Node = const json*;
+  static bool is_object(Node node) { return node->is_object(); }
+  static bool is_array(Node node) { return node->is_array(); }
+  static std::optional<Node> member(Node object, std::string_view name) {
+    const auto it = object->find(name);
+    if (it == object->end()) return std::nullopt;
+    return &*it;
   }
-  return next;
-}
+  static std::optional<Node> element(Node array, std::int64_t k) {
+    const auto at = json_path_walk::resolve_index(k, array->size());
+    if (!at) return std::nullopt;
+    return &(*array)[*at];
+  }
+  template <class F>
+  static void for_each_child(Node node, F&& visit) {
+    for (const json& child : *node) visit(&child);
+  }
+};
 
 }  // namespace
 
@@ -222,34 +210,11 @@ std::variant<std::vector<PathToken>, PathError> tokenize_json_path(std::string_v
 }
 
 void collect_recursive_key(const json& value, std::string_view name, JsonPathMatches& out) {
-  // An explicit stack keeps the walk's depth off the call stack.
-  std::vector<const json*> pending{&value};
-  while (!pending.empty()) {
-    const json* node = pending.back();
-    pending.pop_back();
-    if (node->is_object()) {
-      if (const auto it = node->find(name); it != node->end()) out.push_back(&*it);
-    } else if (!node->is_array()) {
-      continue;
-    }
-    // Pushed in reverse so the first child is visited next.
-    const std::size_t first_child = pending.size();
-    for (const json& child : *node) {
-      if (child.is_structured()) pending.push_back(&child);
-    }
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
-  }
+  json_path_walk::collect_recursive_key<NlohmannTree>(&value, name, out);
 }
 
 std::variant<JsonPathMatches, PathError> query_json_path(const json& root, std::string_view expression) {
-  auto tokens = tokenize_json_path(expression);
-  if (auto* error = std::get_if<PathError>(&tokens)) return std::move(*error);
-  JsonPathMatches current{&root};
-  for (const PathToken& token : std::get<std::vector<PathToken>>(tokens)) {
-    current = apply_token(token, current);
-    if (current.empty()) break;
-  }
-  return current;
+  return json_path_walk::query<NlohmannTree>(&root, expression);
 }
 
 }  // namespace korvesta::net

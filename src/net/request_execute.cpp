@@ -11,12 +11,12 @@
 #include "util/utf8.hpp"
 
 namespace korvesta::net {
-namespace {
 
 // The response record: header rows grouped by name and redacted for showing, the body as
 // lossy UTF-8, the request's rules evaluated on the rows as received.
-HttpResponseData capture_response(const HttpRequestSpec& request, HttpResponse response,
-                                  std::uint64_t duration_ms) {
+HttpResponseData capture_response(const HttpRequestSpec& request, FetchedResponse fetched) {
+  HttpResponse& response = fetched.response;
+  const std::uint64_t duration_ms = fetched.duration_ms;
   HttpResponseData data;
   data.status = response.head.status;
   data.status_text = response.head.reason;
@@ -45,10 +45,8 @@ HttpResponseData capture_response(const HttpRequestSpec& request, HttpResponse r
   return data;
 }
 
-}  // namespace
-
-boost::asio::awaitable<HttpResponseData> execute_request(const HttpRequestSpec& request,
-                                                         const std::vector<EnvVariable>& variables) {
+boost::asio::awaitable<FetchedResponse> fetch_response(const HttpRequestSpec& request,
+                                                       const std::vector<EnvVariable>& variables) {
   auto client = shared_http_client(request.follow_redirects, false);
   PreparedHttpRequest prepared = build_request(request, variables);
   auto started = std::chrono::steady_clock::now();
@@ -60,7 +58,13 @@ boost::asio::awaitable<HttpResponseData> execute_request(const HttpRequestSpec& 
   }
   auto elapsed = std::chrono::steady_clock::now() - started;
   auto duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  co_return capture_response(request, std::move(response), static_cast<std::uint64_t>(duration_ms));
+  co_return FetchedResponse{std::move(response), static_cast<std::uint64_t>(duration_ms)};
+}
+
+boost::asio::awaitable<HttpResponseData> execute_request(const HttpRequestSpec& request,
+                                                         const std::vector<EnvVariable>& variables) {
+  FetchedResponse fetched = co_await fetch_response(request, variables);
+  co_return capture_response(request, std::move(fetched));
 }
 
 }  // namespace korvesta::net

@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "net/response_json.hpp"
+#include "util/deferred_release.hpp"
+
 namespace korvesta::net {
 
 namespace {
 
 using nlohmann::json;
+
+// Parses of bodies at least this large are released off the answering path.
+constexpr std::size_t kInlineReleaseBytes = 1 << 20;
 
 // nlohmann's own DOM builder behind a depth gate: the parse stops at the first container
 // nested deeper than the limit, so no later walk or writer recurses past it.
@@ -70,9 +76,26 @@ const KeyValueItem* ResponseView::first_header(std::string_view name) const {
   return nullptr;
 }
 
-const json* ResponseView::parsed_json() const {
-  if (!parsed_) parsed_.emplace(parse_response_json(body_));
-  return parsed_->has_value() ? &**parsed_ : nullptr;
+ResponseView::ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+                           std::string_view body)
+    : status_(status), duration_ms_(duration_ms), headers_(headers), body_(body) {}
+
+ResponseView::ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+                           const std::string& body)
+    : status_(status),
+      duration_ms_(duration_ms),
+      headers_(headers),
+      body_(body),
+      spare_after_body_(body.capacity() - body.size()) {}
+
+ResponseView::~ResponseView() {
+  // A large parse is handed away, so the answer that follows does not wait for its release.
+  if (parsed_ && *parsed_ && (*parsed_)->footprint() >= kInlineReleaseBytes) release_later(std::move(*parsed_));
+}
+
+const ResponseJson* ResponseView::parsed_json() const {
+  if (!parsed_) parsed_.emplace(ResponseJson::parse(body_, spare_after_body_));
+  return parsed_->get();
 }
 
 }  // namespace korvesta::net

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +14,14 @@
 
 namespace korvesta::net {
 
-// Deepest nesting of arrays and objects accepted in a response body; deeper counts as not JSON.
+class ResponseJson;
+
+// Deepest nesting of arrays and objects accepted in a parsed body; deeper counts as not JSON.
 inline constexpr std::size_t kMaxResponseJsonDepth = 512;
 
-// Parses a response body in one pass; nullopt when it is not valid JSON or nests too deep.
+// A small JSON text the user wrote (GraphQL variables) as an nlohmann value, in one pass with
+// the same depth bound; nullopt when it is not valid JSON or nests too deep. Response bodies
+// are read by ResponseJson instead.
 std::optional<nlohmann::json> parse_response_json(std::string_view text);
 
 // What assertions and extractors read of one response, as received (headers unredacted).
@@ -25,8 +31,16 @@ std::optional<nlohmann::json> parse_response_json(std::string_view text);
 class ResponseView {
  public:
   ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
-               std::string_view body)
-      : status_(status), duration_ms_(duration_ms), headers_(headers), body_(body) {}
+               std::string_view body);
+  // A body held in a string with room to spare past its end is parsed where it lies.
+  ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+               const std::string& body);
+  ResponseView(std::uint16_t status, std::uint64_t duration_ms, std::span<const KeyValueItem> headers,
+               const char* body)
+      : ResponseView(status, duration_ms, headers, std::string_view(body)) {}
+  ~ResponseView();
+  ResponseView(const ResponseView&) = delete;
+  ResponseView& operator=(const ResponseView&) = delete;
 
   std::uint16_t status() const { return status_; }
   std::uint64_t duration_ms() const { return duration_ms_; }
@@ -38,7 +52,7 @@ class ResponseView {
   const KeyValueItem* first_header(std::string_view name) const;
 
   // The body parsed as JSON; null when it is not valid JSON.
-  const nlohmann::json* parsed_json() const;
+  const ResponseJson* parsed_json() const;
   // Whether parsed_json() has parsed the body yet.
   bool json_parsed() const { return parsed_.has_value(); }
 
@@ -47,8 +61,9 @@ class ResponseView {
   std::uint64_t duration_ms_;
   std::span<const KeyValueItem> headers_;
   std::string_view body_;
-  // Outer optional: parsed yet; inner: the body was valid JSON.
-  mutable std::optional<std::optional<nlohmann::json>> parsed_;
+  std::size_t spare_after_body_ = 0;  // readable bytes past the body's end
+  // Engaged once parsed; holds null when the body was not valid JSON.
+  mutable std::optional<std::unique_ptr<ResponseJson>> parsed_;
 };
 
 }  // namespace korvesta::net

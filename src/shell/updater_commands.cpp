@@ -113,7 +113,7 @@ std::shared_ptr<UpdaterState> make_updater_state(bool automation, std::filesyste
 }
 
 void updater_check(ShellContext& shell, const nlohmann::json& args, ipc::Reply reply) {
-  boost::asio::co_spawn(shell.host->executor(),
+  boost::asio::co_spawn(shell.host->runtime().executor(),
                         run_check(shell.updater, check_timeout(args), std::move(reply)),
                         boost::asio::detached);
 }
@@ -134,7 +134,7 @@ void updater_download_and_install(ShellContext& shell, const nlohmann::json& arg
     return;
   }
   boost::asio::co_spawn(
-      shell.host->executor(),
+      shell.host->runtime().executor(),
       run_install(shell.updater, std::move(*offer), progress_channel(shell, args), std::move(reply)),
       boost::asio::detached);
 }

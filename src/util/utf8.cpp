@@ -1,15 +1,12 @@
 #include "util/utf8.hpp"
 
+#include <simdjson.h>
+
 namespace korvesta {
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const Utf8Step step = utf8_step(bytes, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
+// The vectorised check reads the same rules as utf8_step (no overlong forms, no surrogates,
+// nothing above U+10FFFF) many bytes at a time.
+bool is_valid_utf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
 void append_utf8_lossy(std::string& out, std::string_view bytes) {
   std::size_t run_start = 0;

@@ -23,6 +23,16 @@ import http.server, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def do_GET(self):
+        if self.path.startswith("/large"):
+            # A JSON body past the size from which the answer is built away from the engine.
+            items = ",".join('{"id":%d,"name":"item %d"}' % (i, i) for i in range(60000))
+            body = ('{"items":[%s],"last":{"id":"end"},"last":{"id":"final"}}' % items).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         if self.path.startswith("/old"):
             self.send_response(302, "Moved Elsewhere")
             self.send_header("Location", "/hello?from=old")
@@ -88,6 +98,15 @@ second=$(call "{\"id\":5,\"cmd\":\"send_http_request\",\"args\":{\"request\":{\"
 expect "$second" '.ok.status == 200' "a second send"
 history=$(call '{"id":6,"cmd":"list_history"}')
 expect "$history" '(.ok | length == 2) and .ok[0].request.id == "r4" and .ok[1].request.id == "r1"' "failures add nothing; the newest entry comes first"
+
+large_request="{\"id\":\"r5\",\"name\":\"x\",\"method\":\"GET\",\"url\":\"$base/large\",
+  \"extractors\":[{\"id\":\"e\",\"source\":\"json_path\",\"expression\":\"\$.items[-1].name\",\"targetVar\":\"v\"}],
+  \"assertions\":[{\"id\":\"a\",\"kind\":\"json_field_equals\",\"target\":\"last.id\",\"expected\":\"final\"}]}"
+large=$(call "{\"id\":7,\"cmd\":\"send_http_request\",\"args\":{\"request\":$(tr -d '\n' <<<"$large_request"),\"envVariables\":[]}}")
+expect "$large" '.ok.sizeBytes > 1048576 and (.ok.body | length) == .ok.sizeBytes and (.ok.truncated | not)' "a large body is answered whole"
+expect "$large" '.ok.extractedVars[0].value == "item 59999" and .ok.assertions[0].passed' "its rules read the last of repeated keys"
+history=$(call '{"id":8,"cmd":"list_history"}')
+expect "$history" '(.ok | length == 3) and .ok[0].request.id == "r5"' "a large answer is recorded too"
 
 exec {DRIVER[1]}>&-
 wait "$DRIVER_PID" || fail "the driver did not exit cleanly"

@@ -43,18 +43,26 @@ void trust_test_ca_from_environment() {
   korvesta::net::HttpEngine::shared().trust_test_ca(pem.str());
 }
 
-std::string render(const OutboundMessage& message) {
+// The line's head up to the message's JSON; the JSON itself is written as it is, uncopied.
+std::string line_head(const OutboundMessage& message) {
   switch (message.kind) {
     case OutboundKind::Resolve:
-      return "{\"id\":" + std::to_string(message.id) + ",\"ok\":" + message.json + "}";
+      return "{\"id\":" + std::to_string(message.id) + ",\"ok\":";
     case OutboundKind::Reject:
-      return "{\"id\":" + std::to_string(message.id) + ",\"error\":" + message.json + "}";
+      return "{\"id\":" + std::to_string(message.id) + ",\"error\":";
     case OutboundKind::Event:
-      return "{\"event\":" + quote(message.event) + ",\"payload\":" + message.json + "}";
+      return "{\"event\":" + quote(message.event) + ",\"payload\":";
     case OutboundKind::Channel:
-      return "{\"channel\":" + std::to_string(message.id) + ",\"message\":" + message.json + "}";
+      return "{\"channel\":" + std::to_string(message.id) + ",\"message\":";
   }
   return {};
+}
+
+void write_line(const OutboundMessage& message) {
+  const std::string head = line_head(message);
+  std::fwrite(head.data(), 1, head.size(), stdout);
+  std::fwrite(message.json.data(), 1, message.json.size(), stdout);
+  std::fwrite("}\n", 1, 2, stdout);
 }
 
 }  // namespace
@@ -75,14 +83,11 @@ int main() {
   std::thread writer([&] {
     for (;;) {
       auto batch = queue->wait_and_drain();
-      std::string out;
       std::uint64_t answered = 0;
       for (const auto& message : batch) {
-        out += render(message);
-        out += '\n';
+        write_line(message);
         if (message.kind == OutboundKind::Resolve || message.kind == OutboundKind::Reject) ++answered;
       }
-      std::fwrite(out.data(), 1, out.size(), stdout);
       std::fflush(stdout);
       // Written out is taken: a reader that reads slowly holds the stream sessions back.
       queue->taken(korvesta::ipc::channel_receipt(batch));

@@ -1,5 +1,7 @@
 // Measures the inspector with a 20 MiB JSON response in Chromium: the time from the reply's
-// arrival to the painted guarded preview, and the longest frame while typing a JSONPath filter.
+// arrival to the painted guarded preview, the longest frame while typing a JSONPath filter, and
+// the time from a click to the painted result for pinning the baseline, opening the diff and
+// showing the full body (each with the longest frame gap meanwhile).
 // The peer, measured on the same page, is a plain JSON.parse + JSON.stringify(…, 2) of the body.
 // Not part of the test suite: run `node bench/inspector.bench.mjs` after `npm run build`.
 import { fileURLToPath } from "node:url";
@@ -23,7 +25,9 @@ function fakeShell(bodyBytes) {
     size += text.length + 1;
   }
   const body = `{"items":[${items.join(",")}]}`;
-  window.__measure = { body, replyAt: 0 };
+  // A later send answers with one value changed, for a diff of two different bodies.
+  const changed = body.replace('"item-5"', '"item-5-changed"');
+  window.__measure = { body, replyAt: 0, sends: 0 };
   const answers = {
     get_app_info: () => ({ name: "Korvesta", version: "0", identifier: "x", workspacePath: "/w" }),
     get_settings: () => ({ theme: "light", locale: "en", workspacePath: "/w", defaultTimeoutMs: 15000, followRedirects: true, proxyPort: 8899, mockPort: 9099, proxyExcludeHosts: [] }),
@@ -33,7 +37,8 @@ function fakeShell(bodyBytes) {
     list_history: () => [],
     send_http_request: () => {
       window.__measure.replyAt = performance.now();
-      return { status: 200, statusText: "OK", durationMs: 5, sizeBytes: body.length, headers: [], body, contentType: "application/json", finalUrl: "http://127.0.0.1/", assertions: [], extractedVars: [], truncated: false };
+      const sent = window.__measure.sends++ === 0 ? body : changed;
+      return { status: 200, statusText: "OK", durationMs: 5, sizeBytes: sent.length, headers: [], body: sent, contentType: "application/json", finalUrl: "http://127.0.0.1/", assertions: [], extractedVars: [], truncated: false };
     },
   };
   window.__KORVESTA__ = {
@@ -70,6 +75,30 @@ try {
     JSON.stringify(JSON.parse(window.__measure.body), null, 2);
     return performance.now() - started;
   });
+
+  // Clicks: each from the click to two frames after its result is on the page.
+  const clickToPaint = (selector, doneScript) =>
+    page.evaluate(
+      ([selector, doneScript]) =>
+        new Promise((resolve) => {
+          const done = new Function(doneScript);
+          const gaps = [];
+          let last = performance.now();
+          const started = last;
+          document.querySelector(selector).click();
+          const poll = (now) => {
+            gaps.push(now - last);
+            last = now;
+            if (!done()) return requestAnimationFrame(poll);
+            requestAnimationFrame(() => requestAnimationFrame((end) => resolve({ ms: end - started, worstGap: Math.max(...gaps, end - last) })));
+          };
+          requestAnimationFrame(poll);
+        }),
+      [selector, doneScript],
+    );
+  // Pinning right after the reply, before anything else asked for the whole formatted body.
+  const pinLabel = await page.locator('[data-testid="pin-baseline"]').textContent();
+  const pin = await clickToPaint('[data-testid="pin-baseline"]', `return document.querySelector('[data-testid="pin-baseline"]').textContent !== ${JSON.stringify(pinLabel)};`);
 
   // Frames while typing: every animation-frame gap and every long task is recorded.
   await page.evaluate(() => {
@@ -123,6 +152,22 @@ try {
     window.__frames.stop = true;
     return window.__frames;
   });
+  // The diff and the full body, after typing.
+  await page.getByPlaceholder(/Search body|搜索响应体/).fill("");
+  await field.fill("");
+  await page.waitForTimeout(500);
+  const diff = await clickToPaint('[data-view="diff"]', `return !!document.querySelector('[data-testid="diff-added"], [data-testid="diff-identical"]');`);
+  const identical = await page.evaluate(() => !!document.querySelector('[data-testid="diff-identical"]'));
+  await page.locator('[data-view="pretty"]').click();
+  await page.locator('[data-testid="large-body-guard"]').waitFor();
+  const full = await clickToPaint('[data-testid="large-body-guard"] button', `return !document.querySelector('[data-testid="large-body-guard"]') && !!document.querySelector('[data-testid="body-text"]');`);
+  // A second body with one value changed, against the pinned first one.
+  await page.getByRole("button", { name: /^(Send|发送)$/ }).click();
+  await page.locator('[data-testid="large-body-guard"]').waitFor();
+  await page.waitForTimeout(300);
+  const changedDiff = await clickToPaint('[data-view="diff"]', `return !!document.querySelector('[data-testid="diff-added"], [data-testid="diff-identical"]') && !document.querySelector('[data-testid="diff-pending"]');`);
+  const changedCounts = await page.evaluate(() => document.querySelector('[data-testid="diff-added"]')?.textContent + " " + document.querySelector('[data-testid="diff-removed"]')?.textContent);
+
   const worstGap = Math.max(...frames.gaps);
   const worstTask = frames.long.length ? Math.max(...frames.long) : 0;
   console.log(`body: ${(BODY_BYTES / 1048576).toFixed(0)} MiB JSON`);
@@ -132,6 +177,11 @@ try {
   if (process.env.MEASURE_DEBUG) console.log(frames.longAt);
   console.log(`typing "${SEARCH}" in the search: worst frame gap ${Math.max(...searchFrames.gaps).toFixed(0)} ms, worst long task ${Math.max(0, ...searchFrames.long).toFixed(0)} ms`);
   console.log(`ratio worst frame / peer: ${(worstGap / peerMs).toFixed(2)}`);
+  const clickLine = (name, r) => console.log(`${name}: ${r.ms.toFixed(0)} ms to paint (target 1000 ms), worst frame gap ${r.worstGap.toFixed(0)} ms; ratio/peer ${(r.ms / peerMs).toFixed(2)}`);
+  clickLine("pin baseline", pin);
+  clickLine(`open the diff${identical ? " (identical)" : ""}`, diff);
+  clickLine("show full body", full);
+  clickLine(`open the diff of a changed body (${changedCounts})`, changedDiff);
 } finally {
   await browser.close();
   await server.close();

@@ -137,6 +137,32 @@ TEST(JsonWriter, TextEscapesAndInvalidUtf8) {
   }
 }
 
+// Long texts are scanned a word at a time: an escape or a UTF-8 sequence (valid or not) must
+// read the same wherever it falls in a word, also when it spans two.
+TEST(JsonWriter, TextEscapesReadTheSameAtEveryPlaceInALongText) {
+  const std::string pieces[] = {"\"", "\\", "\x01", "\n", "\x7f", "é", "中", "😀", "\xff", "\xe2\x82", "\xf0\x9f\x98", "\"\"\\"};
+  for (const std::string& piece : pieces) {
+    std::string alone;
+    json_out::append_string(alone, piece);
+    const std::string inner = alone.substr(1, alone.size() - 2);
+    for (std::size_t before = 0; before < 17; ++before) {
+      for (std::size_t after : {0, 1, 5, 7, 8, 9}) {
+        std::string out = "x";
+        json_out::append_string(out, std::string(before, 'a') + piece + std::string(after, 'b'));
+        EXPECT_EQ(out, "x\"" + std::string(before, 'a') + inner + std::string(after, 'b') + "\"")
+            << before << " " << after;
+      }
+    }
+  }
+  // Escapes that outgrow the room made ahead for them.
+  std::string quotes;
+  json_out::append_string(quotes, std::string(100000, '"') + std::string(1000, '\x01'));
+  std::string expected = "\"";
+  for (int i = 0; i < 100000; ++i) expected += "\\\"";
+  for (int i = 0; i < 1000; ++i) expected += "\\u0001";
+  EXPECT_EQ(quotes, expected + "\"");
+}
+
 TEST(JsonWriter, SettingsPrettyForm) {
   EXPECT_EQ(write_settings_pretty(AppSettings{}),
             "{\n"

@@ -162,6 +162,21 @@ TEST(Assertions, JsonFieldEqualsWalksADottedPath) {
   expect_cases(root_string, on_string);
 }
 
+TEST(Assertions, JsonFieldEqualsReadsTheValueTheRecordReaderBuilds) {
+  using K = AssertionKind;
+  Response response;
+  response.body = "\xEF\xBB\xBF" R"({"id":"first","n":{"z":1,"a":2,"z":3},"id":"last","big":18446744073709551616,)"
+                  R"("neg":-0,"f":[1E2]})";
+  const RuleCase cases[] = {
+      {K::JsonFieldEquals, "id", "last", "last", true},
+      {K::JsonFieldEquals, "n", R"({"a":2,"z":3})", R"({"a":2,"z":3})", true},
+      {K::JsonFieldEquals, "big", "1.8446744073709552e+19", "1.8446744073709552e+19", true},
+      {K::JsonFieldEquals, "neg", "0", "0", true},
+      {K::JsonFieldEquals, "f.0", "100.0", "100.0", true},
+  };
+  expect_cases(response, cases);
+}
+
 TEST(Assertions, BodyThatIsNotJsonFailsOnlyTheJsonRules) {
   Response response{.status = 200, .duration_ms = 3, .headers = {}, .body = "<html>ok</html>"};
   const std::vector<AssertionRule> rules = {
@@ -222,7 +237,7 @@ TEST(ResponseRules, LargeBodyIsParsedOnceForAssertionsAndExtractors) {
   const ResponseView view(200, 1, {}, body);
 
   const auto assertions = evaluate_assertions_with_json(rules, view);
-  const nlohmann::json* parsed = view.parsed_json();
+  const ResponseJson* parsed = view.parsed_json();
   const auto extracted = evaluate_extractors_with_json(std::span(&extractor, 1), view);
 
   ASSERT_EQ(assertions.size(), 2u);

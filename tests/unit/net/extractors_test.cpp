@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/response_json.hpp"
+
 namespace korvesta::net {
 namespace {
 
@@ -28,6 +30,19 @@ ExtractedVarResult extract_one(const ResponseExtractor& e, std::string_view body
 }
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Whether a body reads as JSON, by the response parse and by the nlohmann reader alike.
+bool parses_as_json(std::string_view text) {
+  const bool by_response = ResponseJson::parse(text) != nullptr;
+  EXPECT_EQ(parse_response_json(text).has_value(), by_response) << text.substr(0, 80);
+  return by_response;
+}
+
+std::string compact_text(const ResponseJson& parsed) {
+  std::string text;
+  append_compact_json(text, parsed.root());
+  return text;
+}
 
 struct ValueCase {
   ExtractorSource source;
@@ -71,6 +86,33 @@ TEST(Extractors, ValueOrErrorOfEachSource) {
     EXPECT_EQ(result.value, c.value) << c.expression;
     EXPECT_EQ(result.matched, c.value.has_value()) << c.expression;
     EXPECT_EQ(result.error, c.error) << c.expression;
+  }
+}
+
+TEST(ResponseJson, ANulByteAfterTheValueIsTrailingData) {
+  // The nlohmann reader stops at a NUL byte and took what came before it for the whole body.
+  EXPECT_EQ(ResponseJson::parse(std::string("[1]\0", 4)), nullptr);
+  EXPECT_EQ(ResponseJson::parse(std::string("{\"a\":1}\0{\"a\":2}", 15)), nullptr);
+  const ExtractedVarResult result =
+      extract_one(extractor(ExtractorSource::JsonPath, "$.a"), std::string_view("{\"a\":1}\0junk", 12));
+  EXPECT_EQ(result.error, "response body is not valid JSON");
+}
+
+TEST(Extractors, JsonPathReadsRepeatedKeysAndWideNumbersAsTheRecordReader) {
+  using S = ExtractorSource;
+  const ValueCase cases[] = {
+      {S::JsonPath, "$.token", R"({"token":"old","token":"new"})", "new", std::nullopt},
+      {S::JsonPath, "$.*", R"({"b":"x","a":"y","b":"z"})", R"(["y","z"])", std::nullopt},
+      {S::JsonPath, "$.id", R"({"id":98765432109876543210})", "9.876543210987654e+19", std::nullopt},
+      {S::JsonPath, "$.id", R"({"id":-0})", "0", std::nullopt},
+      {S::JsonPath, "$.id", "\xEF\xBB\xBF{\"id\":7}", "7", std::nullopt},
+      {S::JsonPath, "$.id", R"({"id":1e400})", std::nullopt, "response body is not valid JSON"},
+      {S::JsonPath, "$.id", R"({"id":1} {"id":2})", std::nullopt, "response body is not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    const ExtractedVarResult result = extract_one(extractor(c.source, c.expression), c.body);
+    EXPECT_EQ(result.value, c.value) << c.body;
+    EXPECT_EQ(result.error, c.error) << c.body;
   }
 }
 
@@ -154,26 +196,26 @@ TEST(Extractors, ResultsFollowTheExtractorOrderAndShareOneParse) {
   EXPECT_EQ(results[0].value, "1");
   EXPECT_EQ(results[1].value, "2");
   EXPECT_EQ(results[2].value, "2");
-  const nlohmann::json* parsed = response.parsed_json();
+  const ResponseJson* parsed = response.parsed_json();
   ASSERT_NE(parsed, nullptr);
   EXPECT_EQ(response.parsed_json(), parsed);
 }
 
 TEST(ResponseJson, AcceptsNestingUpToTheLimitAndNothingDeeper) {
-  EXPECT_TRUE(parse_response_json(nested_arrays(kMaxResponseJsonDepth)).has_value());
-  EXPECT_FALSE(parse_response_json(nested_arrays(kMaxResponseJsonDepth + 1)).has_value());
-  EXPECT_FALSE(parse_response_json(nested_arrays(100000)).has_value());
+  EXPECT_TRUE(parses_as_json(nested_arrays(kMaxResponseJsonDepth)));
+  EXPECT_FALSE(parses_as_json(nested_arrays(kMaxResponseJsonDepth + 1)));
+  EXPECT_FALSE(parses_as_json(nested_arrays(100000)));
 
   std::string objects;
   for (std::size_t i = 0; i < kMaxResponseJsonDepth; ++i) objects += R"({"k":)";
   objects += "1" + std::string(kMaxResponseJsonDepth, '}');
-  EXPECT_TRUE(parse_response_json(objects).has_value());
-  EXPECT_FALSE(parse_response_json("[" + objects + "]").has_value());
+  EXPECT_TRUE(parses_as_json(objects));
+  EXPECT_FALSE(parses_as_json("[" + objects + "]"));
 
   // Depth counts open containers, not how many came before.
   std::string siblings = "[";
   for (int i = 0; i < 1000; ++i) siblings += (i ? "," : "") + nested_arrays(kMaxResponseJsonDepth - 1);
-  EXPECT_TRUE(parse_response_json(siblings + "]").has_value());
+  EXPECT_TRUE(parses_as_json(siblings + "]"));
 
   const ExtractedVarResult deep =
       extract_one(extractor(ExtractorSource::JsonPath, "$[0]"), nested_arrays(kMaxResponseJsonDepth + 1));
@@ -192,9 +234,75 @@ TEST(ResponseJson, ParsesWhatTheJsonReaderAccepts) {
     const auto parsed = parse_response_json(text);
     ASSERT_TRUE(parsed.has_value()) << text;
     EXPECT_EQ(parsed->dump(), compact) << text;
+    const auto response = ResponseJson::parse(text);
+    ASSERT_NE(response, nullptr) << text;
+    EXPECT_EQ(compact_text(*response), compact) << text;
   }
   for (const char* text : {"", "   ", "{", "[1,]", "{\"a\":1}x", "nul", "'a'", "[1] [2]"}) {
-    EXPECT_FALSE(parse_response_json(text).has_value()) << text;
+    EXPECT_FALSE(parses_as_json(text)) << text;
+  }
+}
+
+// Bodies on which a fast parser and the record reader could part ways: each must read as
+// the value the record reader builds (compact text), or be refused by both.
+TEST(ResponseJson, ReadsWhatTheRecordReaderReadsWhereParsersDiffer) {
+  constexpr const char* kNotJson = nullptr;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::pair<std::string, const char*> cases[] = {
+      // Integers beyond 64 bits become floating point; those within stay exact.
+      {"18446744073709551615", "18446744073709551615"},
+      {"18446744073709551616", "1.8446744073709552e+19"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"-9223372036854775809", "-9.223372036854776e+18"},
+      {R"({"s":"18446744073709551616","n":[123456789012345678901234567890]})",
+       R"({"n":[1.2345678901234568e+29],"s":"18446744073709551616"})"},
+      {"1" + std::string(400, '0'), kNotJson},
+      {"[18446744073709551616,]", kNotJson},
+      {"018446744073709551616", kNotJson},
+      // Negative zero: an integer 0, a float -0.0.
+      {"-0", "0"},
+      {"[-0,-0.0,0.0]", "[0,-0.0,0.0]"},
+      // Out of range floats: too large is refused, too small is zero.
+      {"1e400", kNotJson},
+      {"[-1e400]", kNotJson},
+      {"1e-400", "0.0"},
+      {"[1E2,1e20,0.00001,2.5e-7,123.456]", "[100.0,1e+20,1e-05,2.5e-07,123.456]"},
+      // Repeated keys: the last one counts; members sorted by name.
+      {R"({"k":1,"k":2})", R"({"k":2})"},
+      {R"({"b":1,"a":{"x":1},"b":2,"a":[3]})", R"({"a":[3],"b":2})"},
+      {R"({"z":{"k":"first","k":"last"}})", R"({"z":{"k":"last"}})"},
+      // Strings: invalid UTF-8 and lone surrogates are refused; escapes are decoded.
+      {"\"a\xff\"", kNotJson},
+      {"[\"\xc3\"]", kNotJson},
+      {"\"\xed\xa0\x80\"", kNotJson},
+      {R"("\ud800")", kNotJson},
+      {R"("\udc00")", kNotJson},
+      {R"(["\ud83d\ude00","\u00e9\/\u0001\u007f"])", "[\"\xF0\x9F\x98\x80\",\"\xC3\xA9/\\u0001\x7f\"]"},
+      // One byte-order mark at the very start is skipped; anywhere else it is not JSON.
+      {bom + R"({"a":1})", R"({"a":1})"},
+      {bom + " [1] ", "[1]"},
+      {" " + bom + "[1]", kNotJson},
+      {bom + bom + "[1]", kNotJson},
+      {"\xEF\xBB[1]", kNotJson},
+      {"[1]" + bom, kNotJson},
+      // Trailing data after the value: white space only.
+      {"[1]\n\t\r ", "[1]"},
+      {"1 2", kNotJson},
+      {"{} {}", kNotJson},
+      {"[1]\f", kNotJson},
+  };
+  for (const auto& [text, compact] : cases) {
+    const auto response = ResponseJson::parse(text);
+    const auto reader = parse_response_json(text);
+    if (compact == kNotJson) {
+      EXPECT_EQ(response, nullptr) << text;
+      EXPECT_FALSE(reader.has_value()) << text;
+      continue;
+    }
+    ASSERT_NE(response, nullptr) << text;
+    ASSERT_TRUE(reader.has_value()) << text;
+    EXPECT_EQ(compact_text(*response), compact) << text;
+    EXPECT_EQ(reader->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), compact) << text;
   }
 }
 

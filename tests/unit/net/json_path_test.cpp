@@ -6,19 +6,41 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "net/response_json.hpp"
+
 namespace korvesta::net {
 namespace {
 
 using nlohmann::json;
 
-// The matches as one compact JSON array, or the error text prefixed with "error: ".
-std::string run_query(const char* body, const char* path) {
+std::string query_nlohmann_tree(const char* body, const char* path) {
   const json root = json::parse(body);
   const auto result = query_json_path(root, path);
   if (const auto* error = std::get_if<PathError>(&result)) return "error: " + error->message;
   json matches = json::array();
   for (const json* match : std::get<JsonPathMatches>(result)) matches.push_back(*match);
   return matches.dump();
+}
+
+std::string query_response_parse(const char* body, const char* path) {
+  const auto parsed = ResponseJson::parse(body);
+  if (!parsed) return "not JSON";
+  const auto result = query_json_path(parsed->root(), path);
+  if (const auto* error = std::get_if<PathError>(&result)) return "error: " + error->message;
+  std::string text = "[";
+  for (const JsonElement& match : std::get<ResponseJsonMatches>(result)) {
+    if (text.size() > 1) text += ',';
+    append_compact_json(text, match);
+  }
+  return text + "]";
+}
+
+// The matches as one compact JSON array, or the error text prefixed with "error: ". Both
+// trees the walk reads must select the same values.
+std::string run_query(const char* body, const char* path) {
+  const std::string from_response = query_response_parse(body, path);
+  EXPECT_EQ(query_nlohmann_tree(body, path), from_response) << body << " " << path;
+  return from_response;
 }
 
 struct QueryCase {
@@ -95,6 +117,27 @@ TEST(JsonPathQuery, SelectsWhatEachPathNames) {
       {R"([1,2])", "$.a", "[]"},
   };
   for (const auto& c : cases) EXPECT_EQ(run_query(c.body, c.path), c.expected) << c.path;
+}
+
+TEST(JsonPathQuery, RepeatedKeysAndMemberOrderFollowTheRecordReader) {
+  const QueryCase cases[] = {
+      // The last of repeated keys counts, wherever the walk meets it.
+      {R"({"k":1,"k":2})", "$.k", "[2]"},
+      {R"({"k":{"x":1},"k":{"y":2}})", "$.k.x", "[]"},
+      {R"({"b":1,"a":2,"b":3})", "$.*", "[2,3]"},
+      {R"({"b":1,"a":2,"b":3})", "$[*]", "[2,3]"},
+      {R"({"id":1,"x":{"id":2,"id":3},"id":4})", "$..id", "[4,3]"},
+      {R"({"0":"first","0":"second"})", "$[0]", R"(["second"])"},
+      {R"({"a":[1],"a":[2,3]})", "$.a[-1]", "[3]"},
+      // Members in byte order of their names, not in the order written.
+      {R"({"é":1,"z":2,"A":3,"a":4})", "$.*", "[3,4,2,1]"},
+      {R"({"z":{"n":1},"a":{"n":2}})", "$..n", "[2,1]"},
+      {R"({"b":{"y":1,"x":2,"x":3},"a":0})", "$", R"([{"a":0,"b":{"x":3,"y":1}}])"},
+      // Numbers print as the record writer prints them.
+      {R"({"n":[-0,1E2,1e20,0.00001,18446744073709551616,-9223372036854775809,1e-400]})", "$.n[*]",
+       "[0,100.0,1e+20,1e-05,1.8446744073709552e+19,-9.223372036854776e+18,0.0]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_query(c.body, c.path), c.expected) << c.body << " " << c.path;
 }
 
 TEST(JsonPathQuery, ReportsEachMalformedPath) {

@@ -73,13 +73,19 @@ export function prettyJson(body: string): FormattedBody {
   }
   // One layout of the whole text, advanced by whichever caller asks next, and kept once finished.
   const layout = createJsonLayout(trimmed, PRETTY);
+  // The pieces of each slice are joined at once, so millions of small strings never outlive
+  // a slice (keeping them to the end cost more in garbage collection than the layout itself).
   const parts: string[] = [];
+  const chunks: string[] = [];
   const collect = (piece: string) => parts.push(piece) > 0;
   let formatted: string | undefined;
   function* fullSteps(): Steps<string> {
     while (formatted === undefined) {
-      if (layout.run(collect, UNITS_PER_YIELD) === "paused") yield;
-      else formatted = parts.splice(0).join("");
+      const paused = layout.run(collect, UNITS_PER_YIELD) === "paused";
+      chunks.push(parts.join(""));
+      parts.length = 0;
+      if (paused) yield;
+      else formatted = chunks.splice(0).join("");
     }
     return formatted;
   }

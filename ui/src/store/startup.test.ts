@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { MockHitPayload, ProxyTrafficEntry, WorkspaceSnapshot } from "../types";
 import { STARTER_ENVIRONMENTS, UI_DEFAULT_SETTINGS } from "./samples";
-import { startUp, type StartupApi } from "./startup";
+import { requestStartupAnswersEarly, startUp, type StartupApi } from "./startup";
 import { createUiStore, initialUiState } from "./uiStore";
 
 const snapshot: WorkspaceSnapshot = {
@@ -140,5 +140,29 @@ describe("start-up", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("the first start-up takes the answers sent before the first render; a later one asks again", async () => {
+    let calls = 0;
+    const { api } = fakeApi({ initWorkspace: async () => (calls++, structuredClone(snapshot)) });
+    requestStartupAnswersEarly(api);
+    expect(calls).toBe(1);
+    const first = createUiStore();
+    await startUp(first, api).done;
+    expect(first.get().collections.map((c) => c.id)).toEqual(["c1"]);
+    expect(calls).toBe(1);
+    await startUp(createUiStore(), api).done;
+    expect(calls).toBe(2);
+  });
+
+  it("an early failure is shown by the start-up that takes it, and nothing is applied", async () => {
+    const { api, order } = fakeApi({ listHistory: () => Promise.reject("history is gone") });
+    requestStartupAnswersEarly(api);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const store = createUiStore();
+    await startUp(store, api).done;
+    expect(store.get().toast).toBe("history is gone");
+    expect(store.get().appInfo).toBeNull();
+    expect(order).toEqual([]);
   });
 });

@@ -19,15 +19,53 @@ export interface StartupApi {
 
 export const defaultStartupApi: StartupApi = { ...commands, ...events };
 
+type StartupAnswers = [
+  Awaited<ReturnType<StartupApi["getAppInfo"]>>,
+  Awaited<ReturnType<StartupApi["getSettings"]>>,
+  Awaited<ReturnType<StartupApi["initWorkspace"]>>,
+  Awaited<ReturnType<StartupApi["proxyStatus"]>>,
+  Awaited<ReturnType<StartupApi["mockStatus"]>>,
+  Awaited<ReturnType<StartupApi["listHistory"]>>,
+];
+
+// The six start-up calls, issued at once and awaited together.
+export function requestStartupAnswers(api: StartupApi = defaultStartupApi): Promise<StartupAnswers> {
+  return Promise.all([
+    api.getAppInfo(),
+    api.getSettings(),
+    api.initWorkspace(null),
+    api.proxyStatus(),
+    api.mockStatus(),
+    api.listHistory(),
+  ]);
+}
+
+let early: Promise<StartupAnswers> | null = null;
+
+// Sends the start-up calls before the first render, so the core answers while the page draws.
+export function requestStartupAnswersEarly(api: StartupApi = defaultStartupApi): void {
+  early = requestStartupAnswers(api);
+  // A failure is shown by the start-up that takes these answers, not reported as unhandled.
+  early.catch(() => {});
+}
+
+// The answers sent early, once; later start-ups ask again.
+function takeEarlyAnswers(): Promise<StartupAnswers> | null {
+  const taken = early;
+  early = null;
+  return taken;
+}
+
 export interface Startup {
   teardown(): void;
   // Settles when start-up has finished, failed or been abandoned.
   done: Promise<void>;
 }
 
-// Loads everything at once and applies it only when every answer arrived; then listens for
-// captured entries and mock hits, batched to one change per display frame.
-export function startUp(store: UiStore, api: StartupApi = defaultStartupApi): Startup {
+// Loads everything at once (or takes the answers sent early) and applies it only when every
+// answer arrived; then listens for captured entries and mock hits, batched to one change per
+// display frame.
+export function startUp(store: UiStore, api: StartupApi = defaultStartupApi, answers = takeEarlyAnswers()): Startup {
   let tornDown = false;
   const unsubscribers: Array<() => void> = [];
 
@@ -50,14 +88,7 @@ export function startUp(store: UiStore, api: StartupApi = defaultStartupApi): St
   };
 
   const run = async () => {
-    const [appInfo, settings, snapshot, proxyStat, mockStat, history] = await Promise.all([
-      api.getAppInfo(),
-      api.getSettings(),
-      api.initWorkspace(null),
-      api.proxyStatus(),
-      api.mockStatus(),
-      api.listHistory(),
-    ]);
+    const [appInfo, settings, snapshot, proxyStat, mockStat, history] = await (answers ?? requestStartupAnswers(api));
     if (tornDown) return;
     store.update(() => {
       const first = snapshot.collections[0];

@@ -6,18 +6,26 @@ import { guardShownText, type ShownText } from "../../lib/responseText";
 
 // Lines per block of the text; the page lays out only the blocks in view, so a long text costs
 // little to show. Each block's height before it is laid out is estimated from its line count.
-const BLOCK_LINES = 64;
+// Large blocks keep the element count (and the work of drawing them) small for a long text.
+const BLOCK_LINES = 1024;
 const LINE_PX = 16;
 
-function textBlocks(text: string): string[] {
-  const lines = text.split("\n");
+// The text cut after every BLOCK_LINES-th line break; the breaks stay in the text, so copying
+// keeps them.
+export function textBlocks(text: string, blockLines: number = BLOCK_LINES): string[] {
   const blocks: string[] = [];
-  for (let i = 0; i < lines.length; i += BLOCK_LINES) {
-    const last = i + BLOCK_LINES >= lines.length;
-    // The line break between two blocks stays in the text, so copying keeps it.
-    blocks.push(lines.slice(i, i + BLOCK_LINES).join("\n") + (last ? "" : "\n"));
+  let start = 0;
+  for (;;) {
+    // This block ends just after its last line break, or with the text.
+    let end = start - 1;
+    for (let line = 0; line < blockLines && (end = text.indexOf("\n", end + 1)) !== -1; line += 1);
+    if (end === -1) {
+      blocks.push(text.slice(start));
+      return blocks;
+    }
+    blocks.push(text.slice(start, end + 1));
+    start = end + 1;
   }
-  return blocks;
 }
 
 interface BodyViewerProps {

@@ -1,13 +1,26 @@
 import { CheckCircle2, Pin, X } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import type { Dictionary } from "../../i18n";
-import { diffLines, type DiffLine } from "../../lib/diffLines";
+import { diffLinesSteps, type DiffLine, type DiffResult } from "../../lib/diffLines";
 import { statusClass } from "../../lib/format";
+import type { ShownText } from "../../lib/responseText";
 import type { Baseline } from "../../store/uiStore";
 import { BUTTON } from "../ui";
+import { useSlicedValue } from "../useSlicedValue";
 
 // Diff lines drawn before the user asks for all of them.
 export const DIFF_LINES_SHOWN = 4000;
+// Time one slice of a comparison may take: longer than a typing frame's, since nothing is typed
+// in the diff, but short enough that the page still paints.
+const DIFF_SLICE_MS = 32;
+
+// Lines per block of the drawn diff; the page lays out only the blocks in view, each estimated
+// from its line count until then.
+const BLOCK_LINES = 200;
+const LINE_PX = 16;
+
+const lineBlocks = (lines: DiffLine[]) =>
+  Array.from({ length: Math.ceil(lines.length / BLOCK_LINES) }, (_, b) => lines.slice(b * BLOCK_LINES, (b + 1) * BLOCK_LINES));
 
 const LINE_LOOK: Record<DiffLine["type"], { sign: string; className: string }> = {
   added: { sign: "+", className: "bg-emerald-950 text-emerald-400" },
@@ -18,7 +31,8 @@ const LINE_LOOK: Record<DiffLine["type"], { sign: string; className: string }> =
 interface DiffViewProps {
   t: Dictionary;
   baseline: Baseline | null;
-  current: string;
+  // The current formatted body, laid out as the comparison needs it.
+  current: ShownText;
   status: number;
   envName: string;
   onPin: () => void;
@@ -30,9 +44,26 @@ const StatusBadge = ({ status }: { status: number }) => (
 );
 
 export function DiffView({ t, baseline, current, status, envName, onPin, onClear }: DiffViewProps) {
-  const result = useMemo(() => (baseline ? diffLines(baseline.bodyFormatted, current) : null), [baseline, current]);
+  // Long texts are compared between frames; until then the comparison reads as pending.
+  const compared = useSlicedValue(
+    function* (): Generator<void, { baseline: Baseline; current: ShownText; result: DiffResult } | null, void> {
+      if (!baseline) return null;
+      const text = yield* current.fullSteps();
+      return { baseline, current, result: yield* diffLinesSteps(baseline.bodyFormatted, text) };
+    },
+    [baseline, current],
+    DIFF_SLICE_MS,
+  );
+  const result = compared && compared.baseline === baseline && compared.current === current ? compared.result : null;
   // The show-all choice belongs to one comparison: a new baseline or text starts cut again.
   const [showAllFor, setShowAllFor] = useState<unknown>(null);
+  if (baseline && !result) {
+    return (
+      <p className="p-6 text-center text-xs text-slate-500" data-testid="diff-pending">
+        …
+      </p>
+    );
+  }
   if (!baseline || !result) {
     return (
       <div className="flex flex-col items-center gap-3 p-6 text-center text-xs text-slate-500">
@@ -44,8 +75,9 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
       </div>
     );
   }
-  const showAll = showAllFor === result || result.lines.length <= DIFF_LINES_SHOWN;
-  const lines = showAll ? result.lines : result.lines.slice(0, DIFF_LINES_SHOWN);
+  // An identical comparison draws no lines (and so never needs them made).
+  const showAll = result.identical || showAllFor === result || result.count <= DIFF_LINES_SHOWN;
+  const lines = result.identical ? [] : showAll ? result.lines : result.head(DIFF_LINES_SHOWN);
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid="diff-view">
       <div className="flex flex-wrap items-center gap-1.5 text-xs text-slate-400">
@@ -68,7 +100,7 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
         </button>
       </div>
       {result.identical ? (
-        <p className="flex items-center gap-1.5 text-xs text-emerald-400">
+        <p className="flex items-center gap-1.5 text-xs text-emerald-400" data-testid="diff-identical">
           <CheckCircle2 size={14} />
           {t.diffIdentical}
         </p>
@@ -77,7 +109,7 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
           {!showAll && (
             <p className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-950 px-2 py-1 text-xs text-amber-400">
               <span className="flex-1">
-                {DIFF_LINES_SHOWN} / {result.lines.length} lines
+                {DIFF_LINES_SHOWN} / {result.count} lines
               </span>
               <button type="button" onClick={() => setShowAllFor(result)} className="rounded border border-amber-500/40 px-1.5">
                 {t.showFullBody}
@@ -85,12 +117,16 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
             </p>
           )}
           <div className="min-h-0 flex-1 overflow-auto rounded-md bg-slate-950 font-mono text-xs">
-            {lines.map((line, i) => (
-              <div key={i} className={`flex gap-2 px-2 ${LINE_LOOK[line.type].className}`} data-diff={line.type}>
-                <span className="w-10 shrink-0 text-right text-slate-600">{line.oldLineNum ?? ""}</span>
-                <span className="w-10 shrink-0 text-right text-slate-600">{line.newLineNum ?? ""}</span>
-                <span className="w-3 shrink-0">{LINE_LOOK[line.type].sign}</span>
-                <span className="break-all whitespace-pre-wrap">{line.text}</span>
+            {lineBlocks(lines).map((block, b) => (
+              <div key={b} style={{ contentVisibility: "auto", containIntrinsicSize: `auto ${block.length * LINE_PX}px` }}>
+                {block.map((line, i) => (
+                  <div key={i} className={`flex gap-2 px-2 ${LINE_LOOK[line.type].className}`} data-diff={line.type}>
+                    <span className="w-10 shrink-0 text-right text-slate-600">{line.oldLineNum ?? ""}</span>
+                    <span className="w-10 shrink-0 text-right text-slate-600">{line.newLineNum ?? ""}</span>
+                    <span className="w-3 shrink-0">{LINE_LOOK[line.type].sign}</span>
+                    <span className="break-all whitespace-pre-wrap">{line.text}</span>
+                  </div>
+                ))}
               </div>
             ))}
           </div>

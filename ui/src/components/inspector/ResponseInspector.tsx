@@ -1,8 +1,9 @@
 import { GitCompare, Pin } from "lucide-react";
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Dictionary } from "../../i18n";
 import { formatBytes, formatDuration, statusClass } from "../../lib/format";
 import { plainText, prettyJson } from "../../lib/responseText";
+import { runSliced } from "../../lib/slices";
 import type { Baseline } from "../../store/uiStore";
 import type { ExtractedVarResult, HttpResponseData } from "../../types";
 import { AssertionsView } from "./AssertionsView";
@@ -42,6 +43,13 @@ export function ResponseInspector(props: ResponseInspectorProps) {
   const [full, setFull] = useState<{ response: HttpResponseData | null; views: ViewId[] }>({ response: null, views: [] });
   const body = useMemo(() => prettyJson(response?.body ?? ""), [response]);
   const raw = useMemo(() => plainText(response?.body ?? ""), [response]);
+  // The whole formatted body is laid out between frames once a response is shown, so pinning
+  // it, the diff and the full view find it ready instead of building it on the click.
+  useEffect(() => (body.isJson ? runSliced(body.text.fullSteps(), () => {}) : undefined), [body]);
+  // A pin clicked before that is done finishes the layout between frames, then pins.
+  const pin = () => {
+    runSliced(body.text.fullSteps(), props.onPinBaseline);
+  };
 
   let content: ReactNode;
   if (props.httpLoading) content = <Centered>{t.sending}</Centered>;
@@ -93,7 +101,7 @@ export function ResponseInspector(props: ResponseInspectorProps) {
           <button
             type="button"
             data-testid="pin-baseline"
-            onClick={() => props.onPinBaseline(body.formatted)}
+            onClick={pin}
             className={`flex h-7 items-center gap-1 rounded-md border px-2 text-xs ${
               props.baseline ? "border-emerald-500/40 text-emerald-400" : "border-slate-800 text-slate-400 hover:bg-slate-800"
             }`}
@@ -134,10 +142,10 @@ export function ResponseInspector(props: ResponseInspectorProps) {
           <DiffView
             t={t}
             baseline={props.baseline}
-            current={body.formatted}
+            current={body.text}
             status={response.status}
             envName={props.activeEnvName}
-            onPin={() => props.onPinBaseline(body.formatted)}
+            onPin={pin}
             onClear={props.onClearBaseline}
           />
         )}
