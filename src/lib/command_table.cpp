@@ -10,6 +10,7 @@
 
 #include "commands/app.hpp"
 #include "commands/http.hpp"
+#include "commands/proxy.hpp"
 #include "commands/workspace.hpp"
 #include "lib/command_args.hpp"
 #include "lib/dispatch.hpp"
@@ -192,10 +193,9 @@ std::string mock_update_rules(const ArgumentReader& a) {
   return write_json(mock.update_rules(a.required<std::vector<MockRule>>("rules")));
 }
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
-  a.state();
-  a.required<std::uint16_t>("port");
-  not_built("proxy_start");
-  co_return kNull;
+  auto& state = a.state();
+  const auto port = a.required<std::uint16_t>("port");
+  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port));
 }
 std::string proxy_stop(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();

@@ -72,6 +72,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
   if (request.timeout) deadline_ = started_ + *request.timeout;
+  if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
 }
 
 HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, PreparedHttpRequest request,
@@ -85,6 +86,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       streaming_(true),
       on_head_(std::move(on_head)) {
   if (request.timeout) deadline_ = started_ + *request.timeout;
+  if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
 }
 
 void HttpTransfer::begin() {
@@ -112,6 +114,7 @@ void HttpTransfer::configure_common() {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body_bytes);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   if (!config_.use_system_proxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (connect_guard_) connect_guard_->install(e);
   if (auto bundle = engine_.ca_bundle()) {
     curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
@@ -304,6 +307,7 @@ HttpResponseHead HttpTransfer::take_head() {
 }
 
 std::string HttpTransfer::error_text(CURLcode result) const {
+  if (connect_guard_ && connect_guard_->tripped) return connect_guard_->failure_text();
   if (error_buffer_[0] != '\0') return error_buffer_;
   return curl_easy_strerror(result);
 }

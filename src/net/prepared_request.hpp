@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct PreparedHttpRequest {
   std::optional<std::string> body{};  // absent: no body; present (even empty): sent with its length
   // Total limit of one exchange, all redirect hops and the body included; none waits forever.
   std::optional<std::chrono::milliseconds> timeout{};
+  // A port of 127.0.0.1 the exchange must never connect to, also after a redirect: the
+  // caller's own listener. Such a connect fails the exchange.
+  std::optional<std::uint16_t> refused_loopback_port{};
 };
 
 }  // namespace korvesta::net
