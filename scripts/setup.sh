@@ -11,6 +11,7 @@ APT_PACKAGES=(
   libbrotli-dev zlib1g-dev libssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 libgl1-mesa-dri xclip curl jq
+  clang openssl
 )
 
 missing=()
