@@ -4,7 +4,7 @@ import { formatDuration, statusClass } from "../../lib/format";
 import type { ProxyTrafficEntry } from "../../types";
 import { MethodBadge } from "../MethodBadge";
 
-// Estimated row height and the rows drawn beyond the visible ones, above and below.
+// Row height (every row is drawn this high) and the rows drawn beyond the visible ones, above and below.
 const ROW_HEIGHT = 40;
 const OVERSCAN = 12;
 
@@ -42,10 +42,8 @@ export function ProxyEntryList({ entries, selectedId, onSelect }: ProxyEntryList
               key={entry.id}
               type="button"
               data-testid="proxy-entry"
-              data-index={row.index}
-              ref={rows.measureElement}
               onClick={() => onSelect(entry.id)}
-              className={`absolute left-0 top-0 flex w-full items-center gap-2 border-b border-slate-800 px-2 py-2 text-left ${selected ? "bg-indigo-950/60" : "hover:bg-slate-800/60"}`}
+              className={`absolute left-0 top-0 flex h-10 w-full items-center gap-2 border-b border-slate-800 px-2 py-2 text-left ${selected ? "bg-indigo-950/60" : "hover:bg-slate-800/60"}`}
               style={{ transform: `translateY(${row.start}px)` }}
             >
               <MethodBadge method={entry.method} />

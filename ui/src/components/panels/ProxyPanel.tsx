@@ -2,6 +2,11 @@ import { Play, Square, Trash2 } from "lucide-react";
 import { useDeferredValue, useState } from "react";
 import { clearProxyEntries, replayProxyEntry, toggleProxy } from "../../store/actions/proxyActions";
 import { BUTTON, FIELD } from "../ui";
+
+const START_BUTTON =
+  "flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-indigo-600 px-2.5 text-xs font-medium text-white hover:bg-indigo-500";
+const STOP_BUTTON =
+  "flex h-7 shrink-0 items-center gap-1.5 rounded-md border border-rose-500/40 bg-rose-950 px-2.5 text-xs font-medium text-rose-400 hover:bg-rose-900";
 import type { PanelProps } from "./panelProps";
 import { ProxyEntryDetail } from "./ProxyEntryDetail";
 import { ProxyEntryList } from "./ProxyEntryList";
@@ -44,7 +49,7 @@ export function ProxyPanel({ t, locale, store, state }: PanelProps) {
         <button
           type="button"
           data-testid="proxy-toggle"
-          className={running ? `${BUTTON} border-rose-700 bg-rose-700 text-white hover:bg-rose-600` : BUTTON}
+          className={running ? STOP_BUTTON : START_BUTTON}
           onClick={() => void toggleProxy(store, port)}
         >
           {running ? <Square size={13} /> : <Play size={13} />}
