@@ -23,6 +23,9 @@ constexpr long kIdleConnectionSeconds = 60;
 constexpr std::size_t kFirstBodyReserve = 1024 * 1024;
 // Body bytes held for a streaming reader before the transfer is paused.
 constexpr std::size_t kStreamBufferLimit = 256 * 1024;
+// Bytes curl reads from the socket at a time for a streamed body: fewer, larger chunks
+// for a reader that relays them on.
+constexpr long kStreamReceiveBuffer = 256 * 1024;
 // Body bytes of a redirect answer read (and dropped) before its connection is given up.
 constexpr std::size_t kRedirectDrainLimit = 64 * 1024;
 
@@ -115,6 +118,7 @@ void HttpTransfer::configure_common() {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   if (!config_.use_system_proxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
   if (connect_guard_) connect_guard_->install(e);
+  if (streaming_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
   if (auto bundle = engine_.ca_bundle()) {
     curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);

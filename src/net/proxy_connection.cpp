@@ -9,7 +9,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 
 #include "net/redact.hpp"
 
@@ -74,19 +73,38 @@ awaitable<void> write_plain_response(tcp::socket& socket, std::uint16_t status, 
 }
 
 awaitable<bool> write_all(tcp::socket& socket, std::string_view bytes) {
-  auto [error, written] = co_await asio::async_write(socket, asio::buffer(bytes), kTuple);
+  // Straight into the socket while it takes the bytes; waiting only when it is full saves a
+  // trip through the scheduler per write.
+  error_code error;
+  socket.non_blocking(true, error);
+  while (!error && !bytes.empty()) {
+    const std::size_t written = socket.write_some(asio::buffer(bytes), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+      error.clear();
+      auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_write, kTuple);
+      error = wait_error;
+      continue;
+    }
+    bytes.remove_prefix(written);
+  }
   co_return !error;
 }
 
 awaitable<bool> write_all(tcp::socket& socket, std::string_view head, std::string_view body) {
-  const std::array buffers{asio::buffer(head), asio::buffer(body)};
-  auto [error, written] = co_await asio::async_write(socket, buffers, kTuple);
-  co_return !error;
+  std::string joined;
+  joined.reserve(head.size() + body.size());
+  joined.append(head).append(body);
+  co_return co_await write_all(socket, joined);
 }
 
 awaitable<void> finish_connection(tcp::socket& socket, std::chrono::milliseconds linger) {
   error_code ignored;
   socket.shutdown(tcp::socket::shutdown_send, ignored);
+  // Nothing unread: closing now cannot reset the connection under the answer.
+  if (socket.available(ignored) == 0) {
+    socket.close(ignored);
+    co_return;
+  }
   std::array<char, kLingerReadSize> area{};
   std::size_t dropped = 0;
   const auto until = std::chrono::steady_clock::now() + linger;

@@ -6,6 +6,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
+// Buffers a tunnel direction copies before it yields to the other tasks of its thread.
+constexpr unsigned kTurnsBeforeYield = 32;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -44,20 +47,49 @@ awaitable<error_code> connect_to(tcp::socket& upstream, const ConnectTarget& tar
   co_return connect_error;
 }
 
+// Waits until the socket can be read or written; throws when the wait fails or is cancelled.
+awaitable<void> wait(tcp::socket& socket, tcp::socket::wait_type type) {
+  auto [error] = co_await socket.async_wait(type, kTuple);
+  if (error) throw boost::system::system_error(error);
+}
+
+// Goes to the back of its executor's queue, so the other tasks there get their turn.
+awaitable<void> let_others_run() {
+  const auto executor = co_await asio::this_coro::executor;
+  co_await asio::post(executor, asio::use_awaitable);
+}
+
 // Copies one direction until its end of stream, then ends the other side's sending half.
-// Counts every byte written on; throws at the first read or write error.
+// Counts every byte written on; throws at the first read or write error. Reads and writes go
+// straight to the sockets while they have bytes or room, and wait only when they have not.
 awaitable<void> copy_one_way(tcp::socket& from, tcp::socket& to, std::uint64_t& copied) {
   std::array<char, kTunnelBufferSize> buffer{};
-  for (;;) {
-    auto [read_error, count] = co_await from.async_read_some(asio::buffer(buffer), kTuple);
-    if (read_error == asio::error::eof) break;
-    if (read_error) throw boost::system::system_error(read_error);
-    auto [write_error, written] = co_await asio::async_write(to, asio::buffer(buffer.data(), count), kTuple);
-    copied = saturating_add(copied, written);
-    if (write_error) throw boost::system::system_error(write_error);
+  error_code error;
+  from.non_blocking(true, error);
+  to.non_blocking(true, error);
+  if (error) throw boost::system::system_error(error);
+  for (unsigned turn = 1;; ++turn) {
+    const std::size_t count = from.read_some(asio::buffer(buffer), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+      co_await wait(from, tcp::socket::wait_read);
+      continue;
+    }
+    if (error == asio::error::eof) break;
+    if (error) throw boost::system::system_error(error);
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t written = to.write_some(asio::buffer(buffer.data() + done, count - done), error);
+      if (error == asio::error::would_block || error == asio::error::try_again) {
+        co_await wait(to, tcp::socket::wait_write);
+        continue;
+      }
+      if (error) throw boost::system::system_error(error);
+      done += written;
+      copied = saturating_add(copied, written);
+    }
+    // A busy tunnel lets the other tasks of its thread run now and then.
+    if (turn % kTurnsBeforeYield == 0) co_await let_others_run();
   }
-  error_code ignored;
-  to.shutdown(tcp::socket::shutdown_send, ignored);
+  to.shutdown(tcp::socket::shutdown_send, error);
 }
 
 }  // namespace
