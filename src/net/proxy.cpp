@@ -1,9 +1,8 @@
 #include "net/proxy.hpp"
 
-#include <algorithm>
-
 #include "net/proxy_connection.hpp"
 #include "net/proxy_http.hpp"
+#include "net/proxy_text.hpp"
 #include "net/proxy_tunnel.hpp"
 
 namespace korvesta::net {
@@ -14,10 +13,7 @@ using asio::awaitable;
 namespace {
 
 bool is_connect(std::string_view method) {
-  constexpr std::string_view kConnect = "CONNECT";
-  return method.size() == kConnect.size() && std::equal(method.begin(), method.end(), kConnect.begin(), [](char a, char b) {
-           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-         });
+  return proxy_text::equals_ascii_nocase(method, "CONNECT");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "net/proxy_http.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "net/http_error.hpp"
 #include "net/proxy_connection.hpp"
 #include "net/proxy_rules.hpp"
+#include "net/proxy_text.hpp"
 #include "net/reason_phrases.hpp"
 #include "net/redact.hpp"
 #include "net/request_prepare.hpp"
@@ -21,15 +21,10 @@ using asio::awaitable;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using proxy_text::equals_ascii_nocase;
+using proxy_text::saturating_add;
 
 constexpr std::string_view kUpstreamErrorPrefix = "Korvesta Proxy Upstream Error: ";
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 // What the HTTP layer takes as a header value: no control character but tab, no DEL.
 bool is_sendable_header_value(std::string_view value) {
@@ -84,10 +79,6 @@ std::string relayed_head(const HttpResponseHead& head, std::vector<KeyValueItem>
     text.append(name).append(": ").append(value).append("\r\n");
   }
   return text;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 class Exchange {

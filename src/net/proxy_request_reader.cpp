@@ -3,30 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "net/proxy_text.hpp"
 #include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
 
 namespace korvesta::net {
 namespace {
 
+using proxy_text::ascii_lower;
+using proxy_text::equals_ascii_nocase;
+
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 // Consumed chunk bytes kept in front of the pending ones before they are dropped.
 constexpr std::size_t kPendingCompactAt = 64 * 1024;
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // One or more digits of `base` (10 or 16), optionally after one '+'; nothing on overflow.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "net/proxy_text.hpp"
 #include "net/redact.hpp"
 #include "util/unicode_space.hpp"
 #include "util/url.hpp"
@@ -10,6 +11,9 @@
 
 namespace korvesta::net {
 namespace {
+
+using proxy_text::ascii_lower;
+using proxy_text::equals_ascii_nocase;
 
 // Request headers that stay with the proxy: framing of the client's own connection, its
 // credentials for the proxy, and the encodings it accepts (the proxy's client asks only
@@ -20,17 +24,6 @@ constexpr std::array<std::string_view, 7> kDroppedUpstream{
 // Response headers that describe the upstream's framing, which the proxy redoes.
 constexpr std::array<std::string_view, 4> kDroppedDownstream{"connection", "content-length", "content-encoding",
                                                              "transfer-encoding"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
-}
 
 bool listed(std::string_view name, const auto& names) {
   const std::string lower = ascii_lower(name);

@@ -1,7 +1,6 @@
 #include "net/proxy_tunnel.hpp"
 
 #include <array>
-#include <limits>
 #include <string>
 
 #include <boost/asio/as_tuple.hpp>
@@ -16,6 +15,7 @@
 
 #include "net/proxy_connection.hpp"
 #include "net/proxy_rules.hpp"
+#include "net/proxy_text.hpp"
 #include "net/redact.hpp"
 #include "util/random_uuid.hpp"
 
@@ -28,14 +28,12 @@ using boost::system::error_code;
 
 namespace {
 
+using proxy_text::saturating_add;
+
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 // Buffers a tunnel direction copies before it yields to the other tasks of its thread.
 constexpr unsigned kTurnsBeforeYield = 32;
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // Resolves the target and tries its addresses in turn.
 awaitable<error_code> connect_to(tcp::socket& upstream, const ConnectTarget& target) {

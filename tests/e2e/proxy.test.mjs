@@ -1,11 +1,10 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import http from "node:http";
-import net from "node:net";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { launch } from "./support/app.mjs";
+import { freePort, launch } from "./support/app.mjs";
 
 // Bounds of the waits below.
 const UI_MS = 20_000;
@@ -21,17 +20,6 @@ function startUpstream() {
     response.end(JSON.stringify({ captured: true }));
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ server, seen, port: server.address().port })));
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-    probe.on("error", reject);
-  });
 }
 
 // Replaces an input's text the way typing does, so the interface's change handler runs.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "net/proxy_request_reader.hpp"
+#include "net/proxy_text.hpp"
 
 using korvesta::net::ProxyReadFailure;
 using korvesta::net::ProxyRequest;
@@ -36,10 +37,7 @@ Outcome read_in_pieces(std::string_view bytes, std::size_t piece, ProxyReadFailu
 }
 
 bool is_connect(const std::string& method) {
-  if (method.size() != 7) return false;
-  for (std::size_t i = 0; i < 7; ++i)
-    if ((method[i] | 0x20) != "connect"[i]) return false;
-  return true;
+  return korvesta::net::proxy_text::equals_ascii_nocase(method, "CONNECT");
 }
 
 void require(bool holds) {

@@ -18,6 +18,21 @@ std::vector<ScriptStep> in_pieces(const std::string& bytes, std::size_t piece, s
   return steps;
 }
 
+int listen_on_loopback(int backlog, std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 ScriptResult run_script(std::uint16_t port, const std::vector<ScriptStep>& steps, std::chrono::milliseconds patience) {
   ScriptResult result;
   const auto started = std::chrono::steady_clock::now();

@@ -17,6 +17,9 @@ struct ScriptStep {
 // Sends `bytes` in pieces of `piece` bytes, `pause` apart.
 std::vector<ScriptStep> in_pieces(const std::string& bytes, std::size_t piece, std::chrono::milliseconds pause);
 
+// A listening socket on 127.0.0.1 with an ephemeral port (stored in `port`); -1 on failure.
+int listen_on_loopback(int backlog, std::uint16_t& port);
+
 enum class ScriptEnd { Closed, Reset, TimedOut };
 
 struct ScriptResult {

@@ -34,7 +34,8 @@ export function tempHome() {
 
 export const logFile = (env) => path.join(env.XDG_STATE_HOME, "dev.trevalis.korvesta", "Korvesta.log");
 
-function freePort() {
+// A port on 127.0.0.1 that was free a moment ago.
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, "127.0.0.1", () => {

@@ -308,15 +308,7 @@ std::size_t resident_bytes() {
 class FloodingUpstream {
  public:
   FloodingUpstream() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    fd_ = test::listen_on_loopback(4, port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~FloodingUpstream() {
