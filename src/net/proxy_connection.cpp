@@ -37,11 +37,17 @@ ProxyReadFailure failure_of(const error_code& error) {
 
 awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& socket, asio::mutable_buffer buffer,
                                                                std::chrono::milliseconds limit) {
+  // Bytes that are there already are taken at once, without arming a timer.
+  error_code error;
+  socket.non_blocking(true, error);
+  const std::size_t ready = error ? 0 : socket.read_some(buffer, error);
+  if (error != asio::error::would_block && error != asio::error::try_again) co_return std::pair{error, ready};
+
   asio::steady_timer timer(co_await asio::this_coro::executor, limit);
   auto outcome = co_await (socket.async_read_some(buffer, kTuple) || timer.async_wait(kTuple));
   if (outcome.index() == 1) co_return std::pair{error_code(asio::error::timed_out), std::size_t{0}};
-  auto [error, count] = std::get<0>(outcome);
-  co_return std::pair{error, count};
+  auto [read_error, count] = std::get<0>(outcome);
+  co_return std::pair{read_error, count};
 }
 
 awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket, std::chrono::milliseconds read_limit) {
