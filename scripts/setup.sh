@@ -15,6 +15,7 @@ APT_PACKAGES=(
   minisign desktop-file-utils
   node-ws
   libsimdjson-dev
+  clang openssl
 )
 
 missing=()

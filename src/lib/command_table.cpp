@@ -12,6 +12,7 @@
 #include "commands/benchmark.hpp"
 #include "commands/http.hpp"
 #include "commands/mock.hpp"
+#include "commands/proxy.hpp"
 #include "commands/runner.hpp"
 #include "commands/stream.hpp"
 #include "commands/workspace.hpp"
@@ -28,11 +29,6 @@ using SyncBody = std::string (*)(const ArgumentReader&);
 using AsyncBody = awaitable<std::string> (*)(const ArgumentReader&);
 
 constexpr const char* kNull = "null";
-
-// A command whose body is not part of this build yet.
-[[noreturn]] void not_built(std::string_view name) {
-  throw KorvestaError::server("not implemented: " + std::string(name));
-}
 
 // Any other failure of a body ends its command, never the process.
 KorvestaError unexpected_failure(const std::exception& error) {
@@ -205,10 +201,9 @@ std::string mock_update_rules(const ArgumentReader& a) {
   return write_json(mock.update_rules(a.required<std::vector<MockRule>>("rules")));
 }
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
-  a.state();
-  a.required<std::uint16_t>("port");
-  not_built("proxy_start");
-  co_return kNull;
+  auto& state = a.state();
+  const auto port = a.required<std::uint16_t>("port");
+  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port));
 }
 std::string proxy_stop(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();

@@ -26,6 +26,9 @@ constexpr std::size_t kFirstBodyReserve = 1024 * 1024;
 constexpr std::size_t kBodyParsePadding = 64;
 // Body bytes held for a streaming reader before the transfer is paused.
 constexpr std::size_t kStreamBufferLimit = 256 * 1024;
+// Bytes curl reads from the socket at a time for a streamed body: fewer, larger chunks
+// for a reader that relays them on.
+constexpr long kStreamReceiveBuffer = 256 * 1024;
 // Body bytes of a redirect answer read (and dropped) before its connection is given up.
 constexpr std::size_t kRedirectDrainLimit = 64 * 1024;
 
@@ -75,6 +78,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
   if (request.timeout) deadline_ = started_ + *request.timeout;
+  if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
 }
 
 HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, PreparedHttpRequest request,
@@ -88,6 +92,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       streaming_(true),
       on_head_(std::move(on_head)) {
   if (request.timeout) deadline_ = started_ + *request.timeout;
+  if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
 }
 
 void HttpTransfer::begin() {
@@ -117,6 +122,8 @@ void HttpTransfer::configure_common() {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body_bytes);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   if (!config_.use_system_proxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (connect_guard_) connect_guard_->install(e);
+  if (streaming_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamReceiveBuffer);
   if (auto bundle = engine_.ca_bundle()) {
     curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
@@ -338,6 +345,7 @@ HttpResponseHead HttpTransfer::take_head() {
 }
 
 std::string HttpTransfer::error_text(CURLcode result) const {
+  if (connect_guard_ && connect_guard_->tripped) return connect_guard_->failure_text();
   if (error_buffer_[0] != '\0') return error_buffer_;
   return curl_easy_strerror(result);
 }

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "net/connect_guard.hpp"
 #include "net/content_decoding.hpp"
 #include "net/curl_handles.hpp"
 #include "net/http_client.hpp"
@@ -65,6 +66,7 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   int redirects_ = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::chrono::steady_clock::time_point started_;
+  std::optional<ConnectGuard> connect_guard_;
   HttpHeadParser head_parser_;
   std::optional<HttpHop> next_hop_;  // set once the hop's head turned out to be a redirect to follow
   bool too_many_redirects_ = false;

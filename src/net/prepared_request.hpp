@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct PreparedHttpRequest {
   std::optional<std::chrono::milliseconds> timeout{};
   // The header an api_key auth set (lower case), empty when none: a credential whatever its name.
   std::string api_key_header{};
+  // A port of 127.0.0.1 the exchange must never connect to, also after a redirect: the
+  // caller's own listener. Such a connect fails the exchange.
+  std::optional<std::uint16_t> refused_loopback_port{};
 };
 
 }  // namespace korvesta::net

@@ -4,6 +4,16 @@
 
 namespace korvesta {
 
+void CapturedEntries::push(const ProxyTrafficEntry& entry) {
+  std::deque<ProxyTrafficEntry> dropped;
+  std::lock_guard lock(mutex);
+  queue.push_front(entry);
+  while (queue.size() > kCapturedEntryLimit) {
+    dropped.push_back(std::move(queue.back()));
+    queue.pop_back();
+  }
+}
+
 ProxyService::ProxyService()
     : entries_(std::make_shared<CapturedEntries>()),
       exclude_hosts_(std::make_shared<ExcludeHosts>(default_proxy_exclude_hosts())) {}

@@ -44,10 +44,16 @@ class ExcludeHosts {
   std::vector<std::string> hosts_;
 };
 
+// Captured exchanges kept; a new one beyond drops the oldest.
+inline constexpr std::size_t kCapturedEntryLimit = 500;
+
 // Captured exchanges, newest first, shared with the running proxy.
 struct CapturedEntries {
   mutable std::mutex mutex;
   std::deque<ProxyTrafficEntry> queue;
+
+  // Stores a copy in front and drops the oldest beyond the limit.
+  void push(const ProxyTrafficEntry& entry);
 };
 
 // The local capture proxy: what it captured, what it excludes and its running server, if any.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "models/traffic.hpp"
+#include "net/loopback_server.hpp"
+#include "net/proxy_context.hpp"
+#include "net/proxy_service.hpp"
+
+namespace korvesta::net {
+
+// What a proxy run can be given besides its port; tests shorten the waits.
+struct ProxyTuning {
+  ProxyTimings timings;
+  LoopbackOptions accept;
+};
+
+// Stops a running proxy, then listens on 127.0.0.1:port (0 lets the system choose) and
+// serves until stopped; answers the service's status. Throws KorvestaError: SERVER_ERROR
+// "proxy bind 127.0.0.1:{port} failed: …", or the direct client's HTTP_ERROR.
+boost::asio::awaitable<ProxyStatus> start_proxy(ProxyService& service, std::uint16_t port,
+                                                ProxyEntryCallback on_entry, ProxyTuning tuning = {});
+
+// One connection: reads its request, then tunnels a CONNECT or forwards anything else.
+boost::asio::awaitable<void> handle_proxy_connection(boost::asio::ip::tcp::socket socket,
+                                                     std::shared_ptr<const ProxyContext> context);
+
+}  // namespace korvesta::net

@@ -1,0 +1,82 @@
+import * as commands from "../../api/commands";
+import { errorText } from "../../api/errorText";
+import type { Locale } from "../../i18n";
+import type { AppSettings, HttpRequestSpec, ProxyTrafficEntry } from "../../types";
+import type { UiStore } from "../uiStore";
+
+// Bytes of a request body the proxy keeps as its preview; a preview this long may be cut.
+export const PROXY_PREVIEW_BYTES = 8192;
+const REDACTED = "[REDACTED]";
+
+// Headers the proxy itself never sends on: replaying them would repeat the client's framing,
+// its proxy credentials or its accepted encodings.
+const NOT_REPLAYED = new Set([
+  "host",
+  "connection",
+  "content-length",
+  "proxy-connection",
+  "transfer-encoding",
+  "proxy-authorization",
+  "accept-encoding",
+]);
+
+const PREVIEW_CUT_TEXT: Record<Locale, string> = {
+  en: "The captured request body may be cut: only its first 8 KB were kept.",
+  "zh-CN": "抓包请求体可能不完整：仅保留了前 8 KB。",
+};
+
+export function previewMayBeCut(preview: string): boolean {
+  return new TextEncoder().encode(preview).length >= PROXY_PREVIEW_BYTES;
+}
+
+// The workbench request a captured exchange becomes.
+export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings, now = Date.now()): HttpRequestSpec {
+  const preview = entry.requestBodyPreview;
+  return {
+    id: `replay-${now}`,
+    name: `Replay ${entry.method}`,
+    method: entry.method,
+    url: entry.url,
+    params: [],
+    headers: entry.requestHeaders
+      .filter((h) => h.value !== REDACTED && !NOT_REPLAYED.has(h.key.trim().toLowerCase()))
+      .map((h) => ({ ...h })),
+    auth: { type: "none" },
+    body: preview ? { mode: "raw", content: preview, content_type: "application/json" } : { mode: "none" },
+    assertions: [],
+    extractors: [],
+    timeoutMs: settings.defaultTimeoutMs,
+    followRedirects: settings.followRedirects,
+  };
+}
+
+// Opens the captured exchange in the workbench; the collection in use stays as it was.
+export function replayProxyEntry(store: UiStore, entry: ProxyTrafficEntry, locale: Locale = "zh-CN"): void {
+  store.update((s) => ({ activeRequest: replayedRequest(entry, s.settings), mode: "http" }));
+  if (previewMayBeCut(entry.requestBodyPreview)) store.notify(PREVIEW_CUT_TEXT[locale] ?? PREVIEW_CUT_TEXT["zh-CN"]);
+}
+
+// Stops a running proxy, else starts it on the port and loads what it holds.
+export async function toggleProxy(store: UiStore, port: number): Promise<void> {
+  try {
+    if (store.get().proxyStat.running) {
+      store.update({ proxyStat: await commands.proxyStop() });
+      return;
+    }
+    store.update({ proxyStat: await commands.proxyStart(port) });
+    store.update({ proxyEntries: await commands.proxyListEntries() });
+  } catch (failure) {
+    store.notify(errorText(failure));
+  }
+}
+
+// True when the entries were cleared; a failure shows nothing.
+export async function clearProxyEntries(store: UiStore): Promise<boolean> {
+  try {
+    const proxyStat = await commands.proxyClearEntries();
+    store.update({ proxyStat, proxyEntries: [] });
+    return true;
+  } catch {
+    return false;
+  }
+}
