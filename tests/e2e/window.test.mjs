@@ -62,12 +62,8 @@ describe("the window and its bridge", () => {
     assert.equal(result.missing, 404);
   });
 
-  test("get_app_info answers the page", async (t) => {
+  test("get_app_info answers the page", async () => {
     const answer = await invoke(app.driver, "get_app_info");
-    if (answer.error?.message === "Server error: not implemented: get_app_info") {
-      t.skip("get_app_info has no body in this build yet");
-      return;
-    }
     assert.equal(answer.ok.version, "0.2.1");
   });
 
