@@ -9,8 +9,7 @@ need_driver
 
 fresh_home
 
-# A loopback server on an ephemeral port; it writes the port to a file once listening.
-cat >"$home/server.py" <<'PY'
+start_loopback_server <<'PY'
 import http.server, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -40,12 +39,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(sys.argv[1], "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
 PY
-start_loopback_server "$home/server.py"
 
 # One call at a time: each line goes in only after the previous answer came out.
 coproc DRIVER { run_driver; }

@@ -13,7 +13,7 @@ workspace="$home/.local/share/dev.trevalis.korvesta/workspace"
 
 # /login hands out a token, /echo shows the x-token header it got, /slow answers after 1 s,
 # /missing is a 404.
-cat >"$home/server.py" <<'PY'
+start_loopback_server <<'PY'
 import http.server, json, sys, time
 TOKEN = "tok-Zq81-secret-value"
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -36,12 +36,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(sys.argv[1], "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
 PY
-start_loopback_server "$home/server.py"
 token="tok-Zq81-secret-value"
 
 coproc DRIVER { run_driver 120; }

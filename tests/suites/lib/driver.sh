@@ -40,10 +40,20 @@ wait_for_port_file() {
   [ -s "$1" ]
 }
 
-# Starts the Python server script $1, which listens on an ephemeral loopback port and writes
-# it to the file named by its argument; sets $base to its URL.
+# Starts a Python loopback server on an ephemeral port; sets $base to its URL. Stdin is the
+# script up to its request handler class `Handler` (it imports http.server and sys); the rest,
+# which tells this shell the port through a file once listening, is added here.
 start_loopback_server() {
-  python3 "$1" "$home/port" &
+  {
+    cat
+    cat <<'PY'
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(sys.argv[1], "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+  } >"$home/server.py"
+  python3 "$home/server.py" "$home/port" &
   background_pids+=("$!")
   wait_for_port_file "$home/port" || fail "the loopback server did not start"
   base="http://127.0.0.1:$(cat "$home/port")"
