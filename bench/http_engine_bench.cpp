@@ -45,23 +45,15 @@ int main() {
   HttpClient here(on_context, {});
   HttpClient there(own_thread, {});
   CURL* easy = curl_easy_init();
-  engine_run(context, here, server.url(), bench::kWarmUp);
-  engine_run(context, there, server.url(), bench::kWarmUp);
-  bench::curl_loop_run(easy, server.url(), bench::kWarmUp);
-  double here_ms = 0, there_ms = 0, curl_ms = 0;
-  for (int round = 0; round < bench::kRounds; ++round) {
-    here_ms += engine_run(context, here, server.url(), bench::kRequests / bench::kRounds);
-    there_ms += engine_run(context, there, server.url(), bench::kRequests / bench::kRounds);
-    curl_ms += bench::curl_loop_run(easy, server.url(), bench::kRequests / bench::kRounds);
-  }
+  const auto [here_ms, there_ms, curl_ms] =
+      bench::interleaved_totals([&](int count) { return engine_run(context, here, server.url(), count); },
+                                [&](int count) { return engine_run(context, there, server.url(), count); },
+                                [&](int count) { return bench::curl_loop_run(easy, server.url(), count); });
   curl_easy_cleanup(easy);
-  const auto line = [](const char* name, double ms) {
-    std::printf("  %-28s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / bench::kRequests);
-  };
   std::printf("%d sequential keep-alive GETs to 127.0.0.1\n", bench::kRequests);
-  line("engine on the caller's context", here_ms);
-  line("engine on its own thread", there_ms);
-  line("minimal curl loop", curl_ms);
+  bench::print_total(28, "engine on the caller's context", here_ms);
+  bench::print_total(28, "engine on its own thread", there_ms);
+  bench::print_total(28, "minimal curl loop", curl_ms);
   std::printf("  ratio caller's context/curl  %8.2fx  (goal: within 1.30x)\n", here_ms / curl_ms);
   std::printf("  ratio own thread/curl        %8.2fx\n", there_ms / curl_ms);
   return 0;

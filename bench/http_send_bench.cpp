@@ -82,24 +82,16 @@ int main() {
         {"headers", {{{"key", "x-run"}, {"value", "send"}, {"enabled", true}}}}}},
       {"envVariables", {{{"key", "base"}, {"value", base}, {"secret", false}, {"enabled", true}}}}};
   CURL* easy = curl_easy_init();
-  lane_run(runtime, state, base, bench::kWarmUp);
-  command_run(host, args, bench::kWarmUp);
-  bench::curl_loop_run(easy, server.url(), bench::kWarmUp);
-  double send_ms = 0, command_ms = 0, curl_ms = 0;
-  for (int round = 0; round < bench::kRounds; ++round) {
-    send_ms += lane_run(runtime, state, base, bench::kRequests / bench::kRounds);
-    command_ms += command_run(host, args, bench::kRequests / bench::kRounds);
-    curl_ms += bench::curl_loop_run(easy, server.url(), bench::kRequests / bench::kRounds);
-  }
+  const auto [send_ms, command_ms, curl_ms] =
+      bench::interleaved_totals([&](int count) { return lane_run(runtime, state, base, count); },
+                                [&](int count) { return command_run(host, args, count); },
+                                [&](int count) { return bench::curl_loop_run(easy, server.url(), count); });
   curl_easy_cleanup(easy);
   host.shutdown();
   std::printf("%d sequential keep-alive send_http_request calls to 127.0.0.1\n", bench::kRequests);
-  const auto line = [](const char* name, double ms) {
-    std::printf("  %-38s %8.1f ms  (%6.1f us/request)\n", name, ms, ms * 1000 / bench::kRequests);
-  };
-  line("send_http_request on the lane", send_ms);
-  line("send_http_request, whole command road", command_ms);
-  line("minimal curl loop", curl_ms);
+  bench::print_total(38, "send_http_request on the lane", send_ms);
+  bench::print_total(38, "send_http_request, whole command road", command_ms);
+  bench::print_total(38, "minimal curl loop", curl_ms);
   std::printf("  ratio lane/curl                        %8.2fx  (goal: within 1.15x)\n", send_ms / curl_ms);
   std::printf("  ratio command road/curl                %8.2fx\n", command_ms / curl_ms);
   return 0;

@@ -2,8 +2,10 @@
 // The peer of the HTTP benchmarks: a keep-alive server on 127.0.0.1 that answers every
 // request with one small JSON body, and a minimal blocking libcurl loop with the settings
 // the engine uses on the wire.
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -39,6 +41,25 @@ double time_on_context(boost::asio::io_context& context, Task task) {
   while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) context.run_one();
   done.get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Warms every side up with kWarmUp requests, then runs the sides in turns, kRounds rounds of
+// kRequests / kRounds requests each. Each side takes a request count and returns its
+// milliseconds; the totals come back in the order the sides were given.
+template <class... Sides>
+std::array<double, sizeof...(Sides)> interleaved_totals(Sides&&... sides) {
+  (sides(kWarmUp), ...);
+  std::array<double, sizeof...(Sides)> totals{};
+  for (int round = 0; round < kRounds; ++round) {
+    std::size_t side = 0;
+    ((totals[side++] += sides(kRequests / kRounds)), ...);
+  }
+  return totals;
+}
+
+// One figure line: the side's name padded to `width`, its total and its time per `unit`.
+inline void print_total(int width, const char* name, double ms, const char* unit = "request") {
+  std::printf("  %-*s %8.1f ms  (%6.1f us/%s)\n", width, name, ms, ms * 1000 / kRequests, unit);
 }
 
 inline const std::string kAnswer =

@@ -13,25 +13,12 @@ requests=2000
 concurrency=64
 [ -x "$driver" ] || { echo "load_vs_hey: $driver is not built" >&2; exit 1; }
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+source bench/lib/peers.sh
 missing=()
 command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
 command -v ab >/dev/null 2>&1 || missing+=(apache2-utils)
 command -v hey >/dev/null 2>&1 || missing+=(hey)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "load_vs_hey: installing ${missing[*]}"
-  # The package would otherwise start a system nginx on port 80.
-  own_policy=
-  if [ ! -e /usr/sbin/policy-rc.d ]; then
-    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee /usr/sbin/policy-rc.d >/dev/null
-    "${sudo_cmd[@]}" chmod 755 /usr/sbin/policy-rc.d
-    own_policy=1
-  fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  if [ -n "$own_policy" ]; then "${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d; fi
-fi
+install_peers load_vs_hey "${missing[@]}"
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 work=$(mktemp -d)

@@ -14,16 +14,12 @@ concurrency=64
 nginx_workers=${NGINX_WORKERS:-auto}
 [ -x "$driver" ] || { echo "mock_vs_nginx: $driver is not built" >&2; exit 1; }
 
+source bench/lib/peers.sh
 missing=()
 for package in nginx-light apache2-utils; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_peers mock_vs_nginx "${missing[@]}"
 
 work=$(mktemp -d)
 driver_pid=

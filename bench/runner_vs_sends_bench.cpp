@@ -67,18 +67,13 @@ int main() {
   const std::string base = server.url().substr(0, server.url().rfind('/'));
   const std::vector<korvesta::EnvVariable> variables{{"base", base, false, true},
                                                      {"first", "0", false, true}};
-  run_steps(context, state, variables, bench::kWarmUp);
-  plain_sends(context, state, variables, bench::kWarmUp);
-  double run_ms = 0, send_ms = 0;
-  for (int round = 0; round < bench::kRounds; ++round) {
-    run_ms += run_steps(context, state, variables, bench::kRequests / bench::kRounds);
-    send_ms += plain_sends(context, state, variables, bench::kRequests / bench::kRounds);
-  }
+  const auto [run_ms, send_ms] =
+      bench::interleaved_totals([&](int count) { return run_steps(context, state, variables, count); },
+                                [&](int count) { return plain_sends(context, state, variables, count); });
   std::printf("%d-step collection run vs %d sequential send_http_request calls to 127.0.0.1\n",
               bench::kRequests, bench::kRequests);
-  std::printf("  collection run      %8.1f ms  (%6.1f us/step)\n", run_ms, run_ms * 1000 / bench::kRequests);
-  std::printf("  send_http_request   %8.1f ms  (%6.1f us/request)\n", send_ms,
-              send_ms * 1000 / bench::kRequests);
+  bench::print_total(19, "collection run", run_ms, "step");
+  bench::print_total(19, "send_http_request", send_ms);
   std::printf("  ratio run/sends     %8.2fx  (goal: within 1.20x)\n", run_ms / send_ms);
   return 0;
 }

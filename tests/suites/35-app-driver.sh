@@ -3,17 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-[ -x "$driver" ] || { echo "35-app-driver: FAILED: $driver is not built" >&2; exit 1; }
+source tests/suites/lib/driver.sh
+need_driver
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+fresh_home
 data="$home/.local/share/dev.trevalis.korvesta"
 
-fail() { echo "35-app-driver: FAILED: $*" >&2; exit 1; }
-
 settings='{"theme":"dark","locale":"en","workspacePath":"  /tmp/x  ","defaultTimeoutMs":5000,"followRedirects":false,"proxyPort":8900,"mockPort":9100,"proxyExcludeHosts":[]}'
-replies=$(env -i PATH="$PATH" HOME="$home" timeout 60 "$driver" <<EOF2
+replies=$(run_driver <<EOF2
 {"id":1,"cmd":"get_app_info"}
 {"id":2,"cmd":"get_settings"}
 {"id":3,"cmd":"save_settings","args":{"settings":$settings}}
@@ -24,18 +21,12 @@ replies=$(env -i PATH="$PATH" HOME="$home" timeout 60 "$driver" <<EOF2
 EOF2
 )
 
-expect() {
-  local id=$1 filter=$2 what=$3 line
-  line=$(jq -c --argjson id "$id" 'select(.id == $id)' <<<"$replies")
-  jq -e "$filter" >/dev/null <<<"$line" || fail "$what; reply $id was: $line"
-}
-
-expect 1 '.ok == {"name":"Korvesta","version":"0.2.1","identifier":"dev.trevalis.korvesta","workspacePath":"'"$data"'/workspace"}' "get_app_info names the product and the seeded workspace"
-expect 2 '.ok.theme == "light" and .ok.proxyExcludeHosts == ["trevalis.dev","*.local"]' "get_settings gives the defaults"
-expect 3 ".ok == $settings" "save_settings returns what it saved"
-expect 4 '.ok.workspacePath == "  /tmp/x  "' "get_app_info reports the saved path with its blanks"
-expect 5 '.ok == []' "list_history starts empty"
-expect 6 '.ok == null' "clear_history answers null"
-expect 7 '.error == "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"' "a missing argument is refused"
+expect_reply 1 '.ok == {"name":"Korvesta","version":"0.2.1","identifier":"dev.trevalis.korvesta","workspacePath":"'"$data"'/workspace"}' "get_app_info names the product and the seeded workspace"
+expect_reply 2 '.ok.theme == "light" and .ok.proxyExcludeHosts == ["trevalis.dev","*.local"]' "get_settings gives the defaults"
+expect_reply 3 ".ok == $settings" "save_settings returns what it saved"
+expect_reply 4 '.ok.workspacePath == "  /tmp/x  "' "get_app_info reports the saved path with its blanks"
+expect_reply 5 '.ok == []' "list_history starts empty"
+expect_reply 6 '.ok == null' "clear_history answers null"
+expect_reply 7 '.error == "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"' "a missing argument is refused"
 [ "$(cat "$data/settings.json")" = "$(jq . <<<"$settings")" ] || fail "settings.json is not the pretty form of the saved settings"
 echo "35-app-driver: passed"

@@ -3,36 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-if [ ! -x "$driver" ]; then
-  echo "40-workspace-driver: skipped, $driver is not built"
-  exit 0
-fi
+source tests/suites/lib/driver.sh
+need_driver skip
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+fresh_home
 data="$home/.local/share"
 workspace="$data/dev.trevalis.korvesta/workspace"
-
-fail() {
-  echo "40-workspace-driver: FAILED: $*" >&2
-  exit 1
-}
-
-# Runs the JSON lines on stdin through the driver and prints its replies.
-run_driver() {
-  env -i PATH="$PATH" HOME="$home" timeout 60 "$driver"
-}
-
-# The reply with the given id.
-reply() {
-  jq -c --argjson id "$1" 'select(.id == $id)' <<<"$replies"
-}
-
-expect() {
-  local id=$1 filter=$2 what=$3
-  jq -e "$filter" >/dev/null <<<"$(reply "$id")" || fail "$what; reply $id was: $(reply "$id")"
-}
 
 environments='{"activeId":"qa","profiles":[{"id":"qa","name":"QA","variables":[
   {"key":"baseUrl","value":"http://127.0.0.1:9","secret":false,"enabled":true},
@@ -51,27 +27,27 @@ replies=$(run_driver <<EOF
 EOF
 )
 
-expect 1 ".ok.workspacePath == \"$workspace\"" "init_workspace opens the data folder's workspace"
-expect 1 '.ok.collections | map(.name) == ["Starter API"]' "init_workspace returns the starter collection"
-expect 1 '.ok.collections[0].fileName == "starter-api.yaml"' "the starter collection's file name"
-expect 1 '.ok.environments.activeId == "dev" and (.ok.environments.profiles | map(.id) == ["dev","staging","prod"])' \
+expect_reply 1 ".ok.workspacePath == \"$workspace\"" "init_workspace opens the data folder's workspace"
+expect_reply 1 '.ok.collections | map(.name) == ["Starter API"]' "init_workspace returns the starter collection"
+expect_reply 1 '.ok.collections[0].fileName == "starter-api.yaml"' "the starter collection's file name"
+expect_reply 1 '.ok.environments.activeId == "dev" and (.ok.environments.profiles | map(.id) == ["dev","staging","prod"])' \
   "init_workspace returns the starter environments"
 [ -f "$workspace/collections/starter-api.yaml" ] || fail "starter-api.yaml was not written"
 [ -f "$workspace/environments.yaml" ] || fail "environments.yaml was not written"
 
-expect 2 '.ok.fileName == "my-api-v2.yaml" and .ok.name == "My API v2"' "save_collection names the file after the collection"
-expect 2 '.ok.id | test("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")' "save_collection gives a new id"
+expect_reply 2 '.ok.fileName == "my-api-v2.yaml" and .ok.name == "My API v2"' "save_collection names the file after the collection"
+expect_reply 2 '.ok.id | test("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")' "save_collection gives a new id"
 
-expect 3 'has("ok") and .ok == null' "trash_collection answers nothing"
+expect_reply 3 'has("ok") and .ok == null' "trash_collection answers nothing"
 [ ! -e "$workspace/collections/my-api-v2.yaml" ] || fail "my-api-v2.yaml is still in the workspace"
 [ -f "$data/Trash/files/my-api-v2.yaml" ] || fail "my-api-v2.yaml did not reach the trash"
 
-expect 4 ".ok == $(jq -c . <<<"$environments")" "save_environments returns the record written"
-expect 5 ".ok == $(jq -c . <<<"$environments")" "load_environments reads back what was saved"
-expect 6 '.ok | map(.fileName) == ["starter-api.yaml"]' "the trashed collection is no longer listed"
-expect 7 '.error == {"code":"WORKSPACE_ERROR","message":"Workspace error: invalid collection filename: ../x"}' \
+expect_reply 4 ".ok == $(jq -c . <<<"$environments")" "save_environments returns the record written"
+expect_reply 5 ".ok == $(jq -c . <<<"$environments")" "load_environments reads back what was saved"
+expect_reply 6 '.ok | map(.fileName) == ["starter-api.yaml"]' "the trashed collection is no longer listed"
+expect_reply 7 '.error == {"code":"WORKSPACE_ERROR","message":"Workspace error: invalid collection filename: ../x"}' \
   "trash_collection refuses a path outside the collections folder"
-expect 8 '.ok.method == "POST" and .ok.url == "https://10.0.0.5/form" and .ok.params[0].key == "x"' "parse_curl_command"
-expect 9 ".ok == \"curl 'http://127.0.0.1:9/u' -H 'X-Token: \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022'\"" "export_curl_command masks"
+expect_reply 8 '.ok.method == "POST" and .ok.url == "https://10.0.0.5/form" and .ok.params[0].key == "x"' "parse_curl_command"
+expect_reply 9 ".ok == \"curl 'http://127.0.0.1:9/u' -H 'X-Token: \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022'\"" "export_curl_command masks"
 
 echo "40-workspace-driver: passed"

@@ -4,21 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-[ -x "$driver" ] || { echo "45-http-driver: FAILED: $driver is not built" >&2; exit 1; }
+source tests/suites/lib/driver.sh
+need_driver
 
-home=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+fresh_home
 
-fail() { echo "45-http-driver: FAILED: $*" >&2; exit 1; }
-
-# A loopback server on an ephemeral port; it writes the port to a file once listening.
-cat >"$home/server.py" <<'PY'
+start_loopback_server <<'PY'
 import http.server, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -48,19 +39,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(sys.argv[1], "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
 PY
-python3 "$home/server.py" "$home/port" &
-server_pid=$!
-for _ in $(seq 1 100); do [ -s "$home/port" ] && break; sleep 0.05; done
-[ -s "$home/port" ] || fail "the loopback server did not start"
-base="http://127.0.0.1:$(cat "$home/port")"
 
 # One call at a time: each line goes in only after the previous answer came out.
-coproc DRIVER { env -i PATH="$PATH" HOME="$home" timeout 60 "$driver"; }
+coproc DRIVER { run_driver; }
 call() {
   echo "$1" >&"${DRIVER[1]}"
   local line
@@ -108,6 +90,5 @@ expect "$large" '.ok.extractedVars[0].value == "item 59999" and .ok.assertions[0
 history=$(call '{"id":8,"cmd":"list_history"}')
 expect "$history" '(.ok | length == 3) and .ok[0].request.id == "r5"' "a large answer is recorded too"
 
-exec {DRIVER[1]}>&-
-wait "$DRIVER_PID" || fail "the driver did not exit cleanly"
+finish_driver
 echo "45-http-driver: passed"

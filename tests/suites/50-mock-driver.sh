@@ -5,20 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-[ -x "$driver" ] || { echo "50-mock-driver: FAILED: $driver is not built" >&2; exit 1; }
+source tests/suites/lib/driver.sh
+need_driver
 
-home=$(mktemp -d)
-holder_pid=
-cleanup() {
-  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+fresh_home
 
-fail() { echo "50-mock-driver: FAILED: $*" >&2; exit 1; }
-
-coproc DRIVER { env -i PATH="$PATH" HOME="$home" timeout 60 "$driver"; }
+coproc DRIVER { run_driver; }
 # Sends one line and returns the next line the driver writes (a reply or an event).
 call() {
   echo "$1" >&"${DRIVER[1]}"
@@ -54,8 +46,8 @@ python3 -c '
 import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
 open(sys.argv[1], "w").write(str(s.getsockname()[1])); time.sleep(60)' "$home/held" &
-holder_pid=$!
-for _ in $(seq 1 100); do [ -s "$home/held" ] && break; sleep 0.05; done
+background_pids+=("$!")
+wait_for_port_file "$home/held" || true
 held=$(cat "$home/held")
 refused=$(call "{\"id\":3,\"cmd\":\"mock_start\",\"args\":{\"port\":$held}}")
 expect "$refused" ".id == 3 and .error == {\"code\":\"SERVER_ERROR\",\"message\":\"Server error: mock bind 127.0.0.1:$held failed: Address already in use (os error 98)\"}" "a bind failure is a SERVER_ERROR with the system's text"
@@ -68,6 +60,5 @@ for _ in $(seq 1 50); do
 done
 curl -s --max-time 2 "http://127.0.0.1:$port/api/health" >/dev/null && fail "the old server still answers after the failed restart"
 
-exec {DRIVER[1]}>&-
-wait "$DRIVER_PID" || fail "the driver did not exit cleanly"
+finish_driver
 echo "50-mock-driver: passed"

@@ -5,23 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-[ -x "$driver" ] || { echo "50-runner-driver: FAILED: $driver is not built" >&2; exit 1; }
+source tests/suites/lib/driver.sh
+need_driver
 
-home=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$home"
-}
-trap cleanup EXIT
+fresh_home
 workspace="$home/.local/share/dev.trevalis.korvesta/workspace"
-
-fail() { echo "50-runner-driver: FAILED: $*" >&2; exit 1; }
 
 # /login hands out a token, /echo shows the x-token header it got, /slow answers after 1 s,
 # /missing is a 404.
-cat >"$home/server.py" <<'PY'
+start_loopback_server <<'PY'
 import http.server, json, sys, time
 TOKEN = "tok-Zq81-secret-value"
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -44,19 +36,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
     def log_message(self, *args):
         pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-with open(sys.argv[1], "w") as f:
-    f.write(str(server.server_address[1]))
-server.serve_forever()
 PY
-python3 "$home/server.py" "$home/port" &
-server_pid=$!
-for _ in $(seq 1 100); do [ -s "$home/port" ] && break; sleep 0.05; done
-[ -s "$home/port" ] || fail "the loopback server did not start"
-base="http://127.0.0.1:$(cat "$home/port")"
 token="tok-Zq81-secret-value"
 
-coproc DRIVER { env -i PATH="$PATH" HOME="$home" timeout 120 "$driver"; }
+coproc DRIVER { run_driver 120; }
 send() { echo "$1" >&"${DRIVER[1]}"; }
 # Reads the driver's lines until the answer with the given id; all lines read stay in `lines`.
 lines=()
@@ -156,6 +139,5 @@ call 15 '{"id":15,"cmd":"run_collection","args":{"request":{"collectionId":"col-
 expect "$(answer)" '.error == {"code":"INVALID_INPUT","message":"Invalid input: no requests selected to run"}' "a selection naming no request"
 [ "${#lines[@]}" = 1 ] || fail "a rejected run emits nothing: ${lines[*]}"
 
-exec {DRIVER[1]}>&-
-wait "$DRIVER_PID" || fail "the driver did not exit cleanly"
+finish_driver
 echo "50-runner-driver: passed"

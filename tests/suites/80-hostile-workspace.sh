@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-driver=build/korvesta-driver
-[ -x "$driver" ] || { echo "80-hostile-workspace: FAILED: $driver is not built" >&2; exit 1; }
-
-fail() { echo "80-hostile-workspace: FAILED: $*" >&2; exit 1; }
+source tests/suites/lib/driver.sh
+need_driver
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -49,7 +47,7 @@ while IFS='|' read -r name setup cmd filter; do
   # Each reply line carries the moment it came out, so the command's own time shows.
   stamped=$(printf '%s\n' '{"id":1,"cmd":"get_app_info"}' "{\"id\":2,\"cmd\":\"$cmd\",\"args\":{}}" \
       '{"id":3,"cmd":"get_app_info"}' |
-    { env -i PATH="$PATH" HOME="$home" timeout 60 "$driver" && echo "driver-status 0" || echo "driver-status $?"; } |
+    { run_driver && echo "driver-status 0" || echo "driver-status $?"; } |
     while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/./}" "$line"; done)
   grep -q ' driver-status 0$' <<<"$stamped" || fail "$name: the driver did not end normally: $(tail -n 1 <<<"$stamped")"
   reply_of() { sed -n "s/^[0-9]* \(.*\"id\":$1,.*\)$/\1/p" <<<"$stamped"; }

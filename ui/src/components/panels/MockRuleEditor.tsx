@@ -1,6 +1,7 @@
 import type { Dictionary } from "../../i18n";
 import { MOCK_DELAY_MAX_MS, MOCK_STATUS_DEFAULT, MOCK_STATUS_MAX } from "../../store/actions/mockActions";
 import type { MockRule } from "../../types";
+import { MethodSelect } from "../MethodSelect";
 import { AREA, FIELD } from "../ui";
 import { ClampedNumberField } from "./ClampedNumberField";
 
@@ -15,8 +16,6 @@ interface MockRuleEditorProps {
 // The fields of the selected rule; its headers are kept as they are.
 export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
   const set = (patch: Partial<MockRule>) => onChange({ ...rule, ...patch });
-  // A method the list lacks (sent by another client of the core) is still shown as it is.
-  const methods = METHODS.includes(rule.method) ? METHODS : [rule.method, ...METHODS];
   return (
     <div className="flex min-h-0 flex-col gap-2 overflow-auto rounded-lg border border-slate-800 bg-slate-900 p-3" data-testid="mock-editor">
       <input
@@ -37,18 +36,7 @@ export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
         </label>
       </div>
       <div className="flex items-center gap-2">
-        <select
-          aria-label="Method"
-          className={`${FIELD} w-28 font-mono font-semibold`}
-          value={rule.method}
-          onChange={(e) => set({ method: e.target.value })}
-        >
-          {methods.map((m) => (
-            <option key={m} value={m}>
-              {m}
-            </option>
-          ))}
-        </select>
+        <MethodSelect methods={METHODS} value={rule.method} onChange={(method) => set({ method })} />
         <input
           aria-label="Path"
           placeholder="/api/path"

@@ -2,6 +2,7 @@ import { Check, Code2, Copy, Save, Send } from "lucide-react";
 import type { Dictionary, Locale } from "../../i18n";
 import { previewResolvedUrl } from "../../lib/vars";
 import type { EnvVariable, HttpRequestSpec } from "../../types";
+import { MethodSelect } from "../MethodSelect";
 import { BUTTON, FIELD } from "../ui";
 import { useTimedMark } from "../useTimedMark";
 import { DynamicVarsPopover } from "./DynamicVarsPopover";
@@ -28,8 +29,6 @@ interface RequestBarProps {
 export function RequestBar(props: RequestBarProps) {
   const { t, request, loading, onChange } = props;
   const [copied, markCopied] = useTimedMark<true>(COPIED_MS);
-  // A method from an import or the history that the list lacks is still shown as it is.
-  const methods = METHODS.includes(request.method) ? METHODS : [request.method, ...METHODS];
   const copyCurl = () => {
     void props.onCopyCurl().then((ok) => ok && markCopied(true));
   };
@@ -65,18 +64,12 @@ export function RequestBar(props: RequestBarProps) {
         </button>
       </div>
       <div className="flex items-center gap-2">
-        <select
-          aria-label="Method"
-          className={`${FIELD} h-8 w-28 font-mono font-semibold`}
+        <MethodSelect
+          methods={METHODS}
+          className="h-8"
           value={request.method}
-          onChange={(e) => onChange({ ...request, method: e.target.value })}
-        >
-          {methods.map((m) => (
-            <option key={m} value={m}>
-              {m}
-            </option>
-          ))}
-        </select>
+          onChange={(method) => onChange({ ...request, method })}
+        />
         <input
           aria-label="URL"
           className={`${FIELD} h-8 flex-1 font-mono`}
