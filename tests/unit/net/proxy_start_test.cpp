@@ -122,6 +122,11 @@ constexpr int kAcceptErrors = 1000;
 }
 
 TEST(ProxyStart, AThousandAcceptErrorsDoNotStopTheProxy) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers probe memory through a pipe of their own; with no descriptor left they
+  // report every virtual call as a fault.
+  GTEST_SKIP() << "needs a build without sanitizers";
+#endif
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
   const pid_t child = ::fork();
