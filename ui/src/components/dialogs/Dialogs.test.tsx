@@ -103,6 +103,18 @@ describe("ImportDialog", () => {
     fireEvent.click(byTestId("import-curl")[0]);
     await waitFor(() => expect(onClose).toHaveBeenCalled());
   });
+
+  it("an import that finishes after the dialog was closed closes nothing", async () => {
+    let finish!: (failure: string | null) => void;
+    const onCurl = vi.fn(() => new Promise<string | null>((resolve) => (finish = resolve)));
+    const onClose = vi.fn();
+    const { unmount } = render(<ImportDialog t={en} onCurl={onCurl} onSpec={vi.fn()} onClose={onClose} />);
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "curl h.io" } });
+    fireEvent.click(byTestId("import-curl")[0]);
+    unmount();
+    await act(async () => finish(null));
+    expect(onClose).not.toHaveBeenCalled();
+  });
 });
 
 describe("ExportDialog", () => {
