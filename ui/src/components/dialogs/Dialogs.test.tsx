@@ -66,6 +66,16 @@ describe("EnvironmentDialog", () => {
     expect(valueTypes()).toEqual(["password", "password"]);
   });
 
+  it("a revealed value whose secret box is unticked and ticked again is masked", () => {
+    render(<EnvironmentDialog t={en} locale="en" environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
+    fireEvent.click(byTestId("env-reveal")[0]);
+    const secretBox = () => byTestId("env-row")[0].querySelector('[data-field="secret"]')!;
+    fireEvent.click(secretBox());
+    expect(valueTypes()[0]).toBe("text");
+    fireEvent.click(secretBox());
+    expect(valueTypes()).toEqual(["password", "password", "text"]);
+  });
+
   it("saves the whole edited copy, and stays open with the failure text", async () => {
     const onSave = vi.fn(async () => "I/O error: disk full");
     const onClose = vi.fn();
