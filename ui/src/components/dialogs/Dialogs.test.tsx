@@ -157,6 +157,26 @@ describe("ExportDialog", () => {
     expect(byTestId("export-content")[0].textContent).toBe("latest");
   });
 
+  it("never saves an earlier answer while the next one is generating or after it failed", async () => {
+    const pending: Array<{ resolve: (value: unknown) => void; reject: (failure: unknown) => void }> = [];
+    const invoke = shellAnswering(({ maskSecrets }) =>
+      maskSecrets && pending.length === 0 ? Promise.resolve(result("masked")) : new Promise((resolve, reject) => pending.push({ resolve, reject })),
+    );
+    render(<ExportDialog t={en} collections={[second]} collectionId="c2" notify={vi.fn()} onClose={vi.fn()} />);
+    await screen.findByTestId("export-content");
+    fireEvent.click(byTestId("export-mask")[0]);
+    await act(async () => pending[0].resolve(result("token=s3cret")));
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", false);
+    fireEvent.click(byTestId("export-mask")[0]);
+    fireEvent.click(byTestId("export-save")[0]);
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", true);
+    await act(async () => pending[1].reject("Workspace error: disk"));
+    fireEvent.click(byTestId("export-save")[0]);
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", true);
+    expect(screen.queryByTestId("export-filename")).toBeNull();
+    expect(invoke.mock.calls.map((c) => c[0])).not.toContain("save_exported_spec");
+  });
+
   it("shows a failed export in the content area and a saved path as a toast", async () => {
     let fail = true;
     shellAnswering(async () => {
