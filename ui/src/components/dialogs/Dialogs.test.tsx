@@ -66,6 +66,16 @@ describe("EnvironmentDialog", () => {
     expect(valueTypes()).toEqual(["password", "password"]);
   });
 
+  it("a revealed value whose secret box is unticked and ticked again is masked", () => {
+    render(<EnvironmentDialog t={en} locale="en" environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
+    fireEvent.click(byTestId("env-reveal")[0]);
+    const secretBox = () => byTestId("env-row")[0].querySelector('[data-field="secret"]')!;
+    fireEvent.click(secretBox());
+    expect(valueTypes()[0]).toBe("text");
+    fireEvent.click(secretBox());
+    expect(valueTypes()).toEqual(["password", "password", "text"]);
+  });
+
   it("saves the whole edited copy, and stays open with the failure text", async () => {
     const onSave = vi.fn(async () => "I/O error: disk full");
     const onClose = vi.fn();
@@ -103,6 +113,18 @@ describe("ImportDialog", () => {
     fireEvent.click(byTestId("import-curl")[0]);
     await waitFor(() => expect(onClose).toHaveBeenCalled());
   });
+
+  it("an import that finishes after the dialog was closed closes nothing", async () => {
+    let finish!: (failure: string | null) => void;
+    const onCurl = vi.fn(() => new Promise<string | null>((resolve) => (finish = resolve)));
+    const onClose = vi.fn();
+    const { unmount } = render(<ImportDialog t={en} onCurl={onCurl} onSpec={vi.fn()} onClose={onClose} />);
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "curl h.io" } });
+    fireEvent.click(byTestId("import-curl")[0]);
+    unmount();
+    await act(async () => finish(null));
+    expect(onClose).not.toHaveBeenCalled();
+  });
 });
 
 describe("ExportDialog", () => {
@@ -133,6 +155,26 @@ describe("ExportDialog", () => {
     await act(async () => pending[2](result("latest")));
     await act(async () => pending[0](result("stale")));
     expect(byTestId("export-content")[0].textContent).toBe("latest");
+  });
+
+  it("never saves an earlier answer while the next one is generating or after it failed", async () => {
+    const pending: Array<{ resolve: (value: unknown) => void; reject: (failure: unknown) => void }> = [];
+    const invoke = shellAnswering(({ maskSecrets }) =>
+      maskSecrets && pending.length === 0 ? Promise.resolve(result("masked")) : new Promise((resolve, reject) => pending.push({ resolve, reject })),
+    );
+    render(<ExportDialog t={en} collections={[second]} collectionId="c2" notify={vi.fn()} onClose={vi.fn()} />);
+    await screen.findByTestId("export-content");
+    fireEvent.click(byTestId("export-mask")[0]);
+    await act(async () => pending[0].resolve(result("token=s3cret")));
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", false);
+    fireEvent.click(byTestId("export-mask")[0]);
+    fireEvent.click(byTestId("export-save")[0]);
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", true);
+    await act(async () => pending[1].reject("Workspace error: disk"));
+    fireEvent.click(byTestId("export-save")[0]);
+    expect(byTestId("export-save")[0]).toHaveProperty("disabled", true);
+    expect(screen.queryByTestId("export-filename")).toBeNull();
+    expect(invoke.mock.calls.map((c) => c[0])).not.toContain("save_exported_spec");
   });
 
   it("shows a failed export in the content area and a saved path as a toast", async () => {

@@ -37,6 +37,11 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
     // Row positions shift, so no reveal of this profile may outlive the removal.
     setRevealed((r) => new Set([...r].filter((key) => !key.startsWith(`${selectedId}#`))));
   };
+  // A row is revealed only until its secret flag changes: made secret again, it starts masked.
+  const setSecret = (index: number, secret: boolean) => {
+    patchRow(index, { secret });
+    setRevealed((r) => new Set([...r].filter((key) => key !== revealKey(selectedId, index))));
+  };
   const toggleReveal = (index: number) =>
     setRevealed((r) => {
       const next = new Set(r);
@@ -83,7 +88,7 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
                 </button>
               ) : null}
               <label className="flex items-center gap-1 text-xs text-slate-400">
-                <input type="checkbox" checked={v.secret} onChange={(e) => patchRow(index, { secret: e.target.checked })} data-field="secret" />
+                <input type="checkbox" checked={v.secret} onChange={(e) => setSecret(index, e.target.checked)} data-field="secret" />
                 {t.envSecret}
               </label>
               <button type="button" className="text-slate-500 hover:text-rose-400" onClick={() => removeRow(index)} data-testid="env-remove">

@@ -61,10 +61,14 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
   }, [selectedId, format, mask]);
   useEffect(() => () => void (latest.current += 1), []);
 
+  // Copy and save act only on the answer to the choice shown: never on an earlier one (perhaps
+  // unmasked) while the next is generating or after it failed.
+  const current = generating || error !== null ? null : result;
+
   const save = async () => {
-    if (!result) return;
+    if (!current) return;
     try {
-      const path = await saveTextFile(result.suggestedFilename, result.content);
+      const path = await saveTextFile(current.suggestedFilename, current.content);
       if (path !== null) notify(`${t.exportSaved}: ${path}`);
     } catch (failure) {
       notify(errorText(failure));
@@ -86,13 +90,13 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
           <button
             type="button"
             className={BUTTON}
-            disabled={!result}
-            onClick={() => result && copyText(result.content).then(() => markCopied(true), (f) => notify(errorText(f)))}
+            disabled={!current}
+            onClick={() => current && copyText(current.content).then(() => markCopied(true), (f) => notify(errorText(f)))}
           >
             {copied ? <Check size={13} className="text-emerald-400" /> : <Copy size={13} />}
             {copied ? t.copied : t.exportCopy}
           </button>
-          <button type="button" className={TOGGLE(true)} disabled={!result} onClick={() => void save()} data-testid="export-save">
+          <button type="button" className={TOGGLE(true)} disabled={!current} onClick={() => void save()} data-testid="export-save">
             <Download size={13} className="inline" /> {t.exportSaveFile}
           </button>
         </>
@@ -117,7 +121,7 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
             <ShieldCheck size={13} className="text-emerald-400" />
             {t.exportMaskSecrets}
           </label>
-          {result ? <span className="truncate font-mono text-slate-500" data-testid="export-filename">{result.suggestedFilename}</span> : null}
+          {current ? <span className="truncate font-mono text-slate-500" data-testid="export-filename">{current.suggestedFilename}</span> : null}
         </div>
         {generating ? (
           <p className="text-xs text-slate-400">Generating...</p>

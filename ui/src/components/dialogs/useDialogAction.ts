@@ -1,14 +1,23 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 // A dialog action that resolves to null on success, else to the failure's text: busy while it
-// runs, the dialog closed on success, the text kept for the dialog to show otherwise.
+// runs, the dialog closed on success, the text kept for the dialog to show otherwise. An action
+// that finishes after its dialog was closed closes nothing: another dialog may be open by then.
 export function useDialogAction(onClose: () => void) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const open = useRef(true);
+  useEffect(() => {
+    open.current = true;
+    return () => {
+      open.current = false;
+    };
+  }, []);
   const run = async (action: () => Promise<string | null>) => {
     setBusy(true);
     setError(null);
     const failure = await action();
+    if (!open.current) return;
     setBusy(false);
     if (failure === null) onClose();
     else setError(failure);

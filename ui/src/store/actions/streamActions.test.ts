@@ -65,6 +65,27 @@ describe("stream session", () => {
     expect(held).toEqual(["new", null]);
   });
 
+  it("a second connect while the first is on its way opens no second session", async () => {
+    const { session } = harness();
+    let answer!: (id: string) => void;
+    mocked.wsConnect.mockReturnValueOnce(new Promise<string>((resolve) => (answer = resolve)));
+    mocked.wsConnect.mockResolvedValueOnce("second");
+    const first = session.connect(ws, vars);
+    await session.connect(ws, vars);
+    answer("first");
+    await first;
+    expect(mocked.wsConnect).toHaveBeenCalledTimes(1);
+    expect(session.held()).toBe("first");
+    mocked.wsDisconnect.mockResolvedValueOnce(null);
+    await session.disconnect();
+    mocked.wsConnect.mockReset();
+    mocked.wsConnect.mockRejectedValueOnce("refused");
+    await session.connect(ws, vars);
+    mocked.wsConnect.mockResolvedValueOnce("third");
+    await session.connect(ws, vars);
+    expect(session.held()).toBe("third");
+  });
+
   it("never holds a session that ended before its id came back", async () => {
     const { session, held, frames } = harness();
     mocked.sseConnect.mockImplementationOnce(async (_url, _method, _headers, _body, onFrame) => {

@@ -40,6 +40,8 @@ export function createStreamSession(handlers: StreamSessionHandlers) {
   );
   const ended = new Set<string>();
   let held: string | null = null;
+  // A connect is on its way: a second one would open a session the panel could never close.
+  let connecting = false;
   let heldProtocol: StreamProtocol = "ws";
   let disposed = false;
 
@@ -60,13 +62,14 @@ export function createStreamSession(handlers: StreamSessionHandlers) {
     held: () => held,
 
     async connect(form: StreamForm, variables: EnvVariable[]): Promise<void> {
-      if (held) return;
+      if (held || connecting) return;
       const url = interpolateVars(form.url, variables);
       const headers = form.headers.map((row) => ({
         key: interpolateVars(row.key, variables),
         value: interpolateVars(row.value, variables),
         enabled: row.enabled,
       }));
+      connecting = true;
       try {
         let id: string;
         if (form.protocol === "ws") {
@@ -79,6 +82,8 @@ export function createStreamSession(handlers: StreamSessionHandlers) {
         if (!ended.has(id)) hold(id);
       } catch (failure) {
         handlers.notify(errorText(failure));
+      } finally {
+        connecting = false;
       }
     },
 
