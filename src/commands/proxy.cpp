@@ -12,8 +12,10 @@ void emit_proxy_entry(const ipc::EventEmitter& app, const ProxyTrafficEntry& ent
 
 boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitter app, std::uint16_t port) {
   state.proxy().set_exclude_hosts(state.settings().get().proxy_exclude_hosts);
-  co_return co_await net::start_proxy(state.proxy(), port,
-                                      [app](ProxyTrafficEntry entry) { emit_proxy_entry(app, entry); });
+  net::ProxyEntryCallback on_entry = [app](ProxyTrafficEntry entry) { emit_proxy_entry(app, entry); };
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto start = net::start_proxy(state.proxy(), port, std::move(on_entry));
+  co_return co_await std::move(start);
 }
 
 }  // namespace korvesta::commands::proxy
