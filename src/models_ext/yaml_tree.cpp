@@ -21,6 +21,10 @@ namespace {
 constexpr std::uint64_t kAliasExpansionFactor = 100;
 // ...plus this many, so that small documents may reuse anchors freely.
 constexpr std::uint64_t kAliasExpansionAllowance = 10000;
+// A walk through aliases may copy twice the text's own size of scalar text (an escape such as
+// "\L" writes more bytes than it takes) plus this many bytes: as much again as the largest
+// workspace file, so one long text named by many aliases cannot fill the memory.
+constexpr std::uint64_t kAliasTextAllowance = 64ull << 20;
 // First arena block beyond twice the text's size, which holds most documents whole.
 constexpr std::size_t kArenaFirstBlock = 4096;
 
@@ -60,6 +64,7 @@ class TreeBuilder {
   void scalar(const yaml_event_t& event) {
     YamlNode& node = start_node(YamlNode::Kind::Scalar, event.start_mark, event.data.scalar.tag);
     node.text = copy_text(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+    node.expanded_bytes = node.text.size();
     switch (event.data.scalar.style) {
       case YAML_SINGLE_QUOTED_SCALAR_STYLE:
       case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
@@ -165,6 +170,7 @@ class TreeBuilder {
     YamlNode& parent = *open_.back().node;
     pending_.push_back(&node);
     parent.expanded = saturating_add(parent.expanded, node.expanded);
+    parent.expanded_bytes = saturating_add(parent.expanded_bytes, node.expanded_bytes);
   }
 
   YamlDocument& document_;
@@ -241,7 +247,10 @@ YamlDocument parse_yaml_document(std::string_view text) {
   }
   document.root = builder.root();
   const std::uint64_t budget = kAliasExpansionFactor * document.node_count + kAliasExpansionAllowance;
-  if (document.root->expanded > budget) throw ReadError(read_messages::repetition_limit_exceeded());
+  const std::uint64_t text_budget = 2 * static_cast<std::uint64_t>(text.size()) + kAliasTextAllowance;
+  if (document.root->expanded > budget || document.root->expanded_bytes > text_budget) {
+    throw ReadError(read_messages::repetition_limit_exceeded());
+  }
   return document;
 }
 

@@ -25,8 +25,9 @@ struct YamlNode {
   std::uint32_t height = 0;
   std::uint32_t deepest_line = 1;
   std::uint32_t deepest_column = 1;
-  // Nodes a full walk visits, aliases followed (saturating).
+  // Nodes a full walk visits, and bytes of scalar text it copies, aliases followed (saturating).
   std::uint64_t expanded = 1;
+  std::uint64_t expanded_bytes = 0;
   std::string_view text;  // scalar content
   std::string_view tag;   // as resolved by libyaml, "!name" for a local tag; empty when none
   const YamlNode* const* item_list = nullptr;  // sequence: elements; mapping: key, value, key, value, …

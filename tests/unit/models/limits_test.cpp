@@ -84,38 +84,56 @@ std::string alias_bomb() {
   return text + "requests: *i\n";
 }
 
-TEST(AliasBudget, BombIsRefusedQuicklyWithBoundedMemory) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+// One long text, named by 10,000 requests: few nodes, but every request copies the text.
+std::string long_text_copies() {
+  std::string text = "id: c\nname: n\ndescription: &s '" + std::string(16 * 1024, 'x') + "'\nrequests:\n";
+  for (int i = 0; i < 10000; ++i) text += "- {id: r, name: *s, method: GET, url: u}\n";
+  return text;
+}
+
+TEST(AliasBudget, BombsAreRefusedQuicklyWithBoundedMemory) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"nine levels of nine aliases", alias_bomb()},
+      {"one long text copied", long_text_copies()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
 #if !defined(__SANITIZE_ADDRESS__)
-    // Heap for this process capped at what it already has plus 64 MiB.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    long data_kib = 0;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmData:", 0) == 0) data_kib = std::stol(line.substr(7));
-    }
-    const rlim_t limit = static_cast<rlim_t>(data_kib) * 1024 + 64ull * 1024 * 1024;
-    const rlimit data{limit, limit};
-    setrlimit(RLIMIT_DATA, &data);
+      // Heap for this process capped at what it already has plus 64 MiB.
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      long data_kib = 0;
+      while (std::getline(status, line)) {
+        if (line.rfind("VmData:", 0) == 0) data_kib = std::stol(line.substr(7));
+      }
+      const rlim_t limit = static_cast<rlim_t>(data_kib) * 1024 + 64ull * 1024 * 1024;
+      const rlimit data{limit, limit};
+      setrlimit(RLIMIT_DATA, &data);
 #endif
-    try {
-      (void)read_yaml_document<CollectionFile>(alias_bomb());
-      _exit(1);
-    } catch (const ReadError& error) {
-      _exit(error.message() == "repetition limit exceeded" ? 0 : 2);
-    } catch (...) {
-      _exit(3);
+      try {
+        (void)read_yaml_document<CollectionFile>(c.text);
+        _exit(1);
+      } catch (const ReadError& error) {
+        _exit(error.message() == "repetition limit exceeded" ? 0 : 2);
+      } catch (...) {
+        _exit(3);
+      }
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 TEST(AliasBudget, ModestReuseOfAnchorsReads) {

@@ -284,6 +284,9 @@ TEST(SpecImport, HostileDocumentsAreRefusedQuicklyInBoundedMemory) {
   std::string block_nesting;
   for (int level = 0; level < 10000; ++level) block_nesting += std::string(static_cast<std::size_t>(level), ' ') + "- \n";
   const std::string json_nesting = "{\"paths\":" + std::string(10000, '[') + std::string(10000, ']') + "}";
+  std::string text_copies = "openapi: 3.0.0\ninfo:\n  title: &t '" + std::string(16 * 1024, 't') + "'\n  copies: [*t";
+  for (int i = 0; i < 10000; ++i) text_copies += ", *t";
+  text_copies += "]\n";
   struct Case {
     std::string name;
     const std::string& text;
@@ -291,6 +294,7 @@ TEST(SpecImport, HostileDocumentsAreRefusedQuicklyInBoundedMemory) {
   };
   const Case cases[] = {
       {"alias bomb", bomb, "repetition limit exceeded"},
+      {"one long text copied", text_copies, "repetition limit exceeded"},
       {"flow nesting", flow_nesting, "recursion limit exceeded"},
       {"block nesting", block_nesting, "recursion limit exceeded"},
       {"JSON nesting", json_nesting, "recursion limit exceeded"},
