@@ -40,7 +40,8 @@ class SecretMask {
 
   bool empty() const { return secrets_.empty(); }
   std::string apply(std::string_view text) const;
-  // Every text and key of the tree; keys that become equal keep the last value.
+  // Every text and key of the tree, and every number whose digits hold a secret (it becomes
+  // the masked text); keys that become equal keep the last value.
   void apply(nlohmann::json& tree) const;
 
  private:

@@ -71,6 +71,10 @@ void SecretMask::apply(nlohmann::json& tree) const {
   if (secrets_.empty()) return;
   if (tree.is_string()) {
     tree = apply(tree.get_ref<const std::string&>());
+  } else if (tree.is_number()) {
+    // A secret written as a number (a PIN in a body example) is masked as text would be.
+    const std::string written = tree.dump();
+    if (std::string masked = apply(written); masked != written) tree = std::move(masked);
   } else if (tree.is_array()) {
     for (nlohmann::json& item : tree) apply(item);
   } else if (tree.is_object()) {

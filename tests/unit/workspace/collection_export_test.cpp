@@ -351,9 +351,11 @@ const std::vector<EnvVariable> kAwkwardSecrets = {
     {"t", "true", true, true},        {"one", "1", true, true},       {"colon", ":", true, false},
     {"quote", "\"", true, true},      {"pipe", "p|q", true, true},    {"break", "line\nfeed", true, true},
     {"slash", "back\\slash", true, true}, {"uni", "\u00e9t\u00e9", true, true}, {"tab", "a\tb", true, true},
-    {"hash", "# not", true, true},    {"dash", "- item", true, true}, {"plain", "visible", false, true}};
+    {"hash", "# not", true, true},    {"dash", "- item", true, true}, {"pin", "73519264", true, true},
+    {"plain", "visible", false, true}};
 
 bool contains_secret(const json& tree) {
+  if (tree.is_number()) return contains_secret(json(tree.dump()));  // written as its digits
   if (tree.is_string()) {
     for (const auto& v : kAwkwardSecrets) {
       if (v.secret && tree.get<std::string>().find(v.value) != std::string::npos) return true;
@@ -371,7 +373,7 @@ TEST(SecretPass, NoSecretSurvivesInAnySpellingAndEveryExportStillParses) {
   HttpRequestSpec r = request("n true 1 : \" p|q", "POST", "https://h.io/line\nfeed/back\\slash?x=\u00e9t\u00e9");
   r.params = {{"k:", "p|q", true}, {"a\tb", "\"", true}};
   r.headers = {{"X-Note", "back\\slash # not", true}, {"Authorization", "true", true}};
-  r.body = BodyJson{R"({"a": "line\nfeed", "b": "x\"y", "c": true, "- item": 1, "d": "back\\slash"})"};
+  r.body = BodyJson{R"({"a": "line\nfeed", "b": "x\"y", "c": true, "- item": 1, "d": "back\\slash", "pin": 73519264})"};
   r.auth = AuthBasic{"- item", "true"};
   HttpRequestSpec form = request("form", "PUT", "{{b}}/:");
   form.body = BodyForm{{{"p|q", "a\tb", true}}};
