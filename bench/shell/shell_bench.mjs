@@ -64,18 +64,21 @@ function processStartedAt(pid) {
 }
 
 // The page's own first answer, from process start; WebDriver's session set-up is not in it.
+// Split at the page's navigation start: before it the process, the window and the web process
+// start; after it the page loads and asks.
 async function startupOf(app, subject) {
   await subject.firstCall(app.driver);
-  const firstAnswerAt = await app.driver.executeScript(`const [mark] = performance.getEntriesByName("korvesta:first-answer");
-    return mark ? performance.timeOrigin + mark.startTime : null;`);
-  if (firstAnswerAt === null) throw new Error("the page marked no first answer");
-  return firstAnswerAt - processStartedAt(app.appPid());
+  const marks = await app.driver.executeScript(`const [mark] = performance.getEntriesByName("korvesta:first-answer");
+    return mark ? { origin: performance.timeOrigin, answer: performance.timeOrigin + mark.startTime } : null;`);
+  if (marks === null) throw new Error("the page marked no first answer");
+  const started = processStartedAt(app.appPid());
+  return { startup: marks.answer - started, toPage: marks.origin - started, inPage: marks.answer - marks.origin };
 }
 
 async function measure(subject) {
   const app = await subject.launch();
   try {
-    const startup = await startupOf(app, subject);
+    const launchFigures = await startupOf(app, subject);
     await app.driver.executeScript(subject.script);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const memory = pssMiB(app.appPid());
@@ -107,7 +110,7 @@ async function measure(subject) {
       })().then(done, (e) => done({ error: String(e) }));`,
       ROUND_TRIPS, LARGE_BYTES, LARGE_REPEATS, BURST_MESSAGES, BURST_REPEATS);
     if (inPage.error) throw new Error(inPage.error);
-    return { startup, memory, ...inPage };
+    return { ...launchFigures, memory, ...inPage };
   } finally {
     await app.stop();
   }
@@ -115,6 +118,8 @@ async function measure(subject) {
 
 const rows = [
   [`start-up to first answered command (best of ${STARTUP_LAUNCHES}; goal within ×1.30 of the floor)`, "startup", "ms", 1000],
+  ["  of it: process start to page navigation", "toPage", "ms", null],
+  ["  of it: page navigation to first answer", "inPage", "ms", null],
   ["memory (PSS, app + WebKit processes)", "memory", "MiB", 200],
   ["small IPC round trip (median)", "roundTrip", "ms", 1],
   ["20 MiB reply reaching the page (median)", "large", "ms", 300],
@@ -127,7 +132,9 @@ for (let i = 1; i < STARTUP_LAUNCHES; i += 1) {
   for (const [subject, figures] of [[subjects.floor, floor], [subjects.korvesta, korvesta]]) {
     const app = await subject.launch();
     try {
-      figures.startup = Math.min(figures.startup, await startupOf(app, subject));
+      // The best launch counts, with its own split.
+      const next = await startupOf(app, subject);
+      if (next.startup < figures.startup) Object.assign(figures, next);
     } finally {
       await app.stop();
     }
@@ -136,6 +143,6 @@ for (let i = 1; i < STARTUP_LAUNCHES; i += 1) {
 console.log("figure | korvesta | floor | ratio | goal");
 for (const [name, key, unit, goal] of rows) {
   const ratio = floor[key] > 0 ? (korvesta[key] / floor[key]).toFixed(2) : "n/a";
-  const mark = korvesta[key] <= goal ? "met" : "MISSED";
-  console.log(`${name} | ${korvesta[key].toFixed(3)} ${unit} | ${floor[key].toFixed(3)} ${unit} | ×${ratio} | < ${goal} ${unit} ${mark}`);
+  const target = goal === null ? "-" : `< ${goal} ${unit} ${korvesta[key] <= goal ? "met" : "MISSED"}`;
+  console.log(`${name} | ${korvesta[key].toFixed(3)} ${unit} | ${floor[key].toFixed(3)} ${unit} | ×${ratio} | ${target}`);
 }

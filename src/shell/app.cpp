@@ -21,20 +21,22 @@ namespace {
 
 constexpr std::string_view kAutomationFlag = "--automation";
 
-// First activation builds the state before the page loads; later ones come from a second
-// launch and only bring the window to the front.
+// First activation starts the page loading, then builds the state while the web process comes
+// up; later ones come from a second launch and only bring the window to the front.
 void on_activate(GApplication*, gpointer data) {
   auto& shell = *static_cast<ShellContext*>(data);
   if (shell.host != nullptr) {
     present_main_window(shell);
     return;
   }
+  // The scheme handler serves every file with this policy.
+  shell.content_policy = content_security_policy(script_digests());
+  start_main_view(shell);
   shell.host = std::make_unique<CoreHost>();
   shell.host->build_state(resolve_data_dir());
   shell.host->bind_shared_http_engine();
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
   shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(kVersion) + " started");
-  shell.content_policy = content_security_policy(script_digests());
   shell.updater = make_updater_state(shell.automation, shell.program);
   create_main_window(shell);
 }

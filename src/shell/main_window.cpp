@@ -115,7 +115,7 @@ void configure_settings(WebKitWebView* view) {
 
 }  // namespace
 
-void create_main_window(ShellContext& shell) {
+void start_main_view(ShellContext& shell) {
   WebKitWebsiteDataManager* data_manager = new_data_manager();
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
@@ -138,10 +138,13 @@ void create_main_window(ShellContext& shell) {
   restrict_context_menu(view);
   // Drops go nowhere: the interface takes no files by dragging.
   gtk_drag_dest_unset(GTK_WIDGET(view));
+  shell.view = view;
+  webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
+}
 
+void create_main_window(ShellContext& shell) {
   GtkWidget* window = gtk_application_window_new(shell.app);
   shell.window = GTK_WINDOW(window);
-  shell.view = view;
   gtk_window_set_title(shell.window, std::string(kWindowTitle).c_str());
   gtk_window_set_default_size(shell.window, kWindowWidth, kWindowHeight);
   GdkGeometry limits{};
@@ -154,10 +157,9 @@ void create_main_window(ShellContext& shell) {
   g_object_unref(icon);
   apply_window_background(shell.window);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &shell);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
 
   start_bridge(shell);
-  webkit_web_view_load_uri(view, std::string(kStartPage).c_str());
   gtk_widget_show_all(window);
   gtk_window_present(shell.window);
 }

@@ -1,13 +1,6 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { AppRoot } from "./components/AppRoot";
 import { requestStartupAnswersEarly } from "./store/startup";
-import "./styles.css";
 
+// The start-up calls go out before React and the interface are fetched and parsed, so the
+// core answers while the page loads; the interface is a chunk of its own.
 requestStartupAnswersEarly();
-
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <AppRoot />
-  </StrictMode>,
-);
+void import("./mount").then(({ mount }) => mount(document.getElementById("root")!));
