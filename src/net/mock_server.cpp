@@ -54,8 +54,8 @@ std::optional<std::size_t> read_ready(asio::ip::tcp::socket& socket, ReadBuffer&
 
 // The one read, ended early by the read timeout; none when the peer stayed silent, closed or
 // failed. A request that is already there is taken at once, without a timer or a wait on the
-// runtime. The socket's strand runs both handlers; a timer that fired as the read completed
-// finds `read_done` set and leaves the socket alone.
+// runtime. The socket's executor runs both handlers one at a time; a timer that fired as the
+// read completed finds `read_done` set and leaves the socket alone.
 asio::awaitable<std::optional<MockRequestLine>> read_request(asio::ip::tcp::socket& socket,
                                                              std::chrono::milliseconds timeout) {
   auto& ready = ready_buffer();

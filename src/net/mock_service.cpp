@@ -50,10 +50,13 @@ boost::asio::awaitable<MockServerStatus> MockService::start(std::uint16_t port, 
   auto bind = boost::asio::co_spawn(loop_executor(), bind_listener(port), boost::asio::use_awaitable);
   auto listener = co_await std::move(bind);
   auto hit = std::make_shared<const MockHitCallback>(std::move(on_hit));
-  server_.record(
-      std::move(*listener).serve([rules = rules_, hit, options](boost::asio::ip::tcp::socket socket) {
+  net::LoopbackOptions accept;
+  accept.strand_per_connection = false;  // the loop has one thread
+  server_.record(std::move(*listener).serve(
+      [rules = rules_, hit, options](boost::asio::ip::tcp::socket socket) {
         return net::handle_mock_connection(std::move(socket), rules, hit, options);
-      }));
+      },
+      std::move(accept)));
   co_return status();
 }
 
