@@ -108,25 +108,28 @@ asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::
   if (!read) co_return;  // silent, failed or closed: no answer
 
   const MockRequestLine& request = *read;
-  const auto rule = take_mock_hit(*rules, request);
-  if (!rule) {
-    const std::string answer =
-        request.is_preflight() ? std::string(kMockPreflightAnswer) : mock_not_found_answer(request);
+  const auto hit = take_mock_answer(*rules, request);
+  if (!hit && request.is_preflight()) {
+    co_await send_answer(socket, kMockPreflightAnswer, {});
+    co_return;
+  }
+  if (!hit) {
+    const std::string answer = mock_not_found_answer(request);
     co_await send_answer(socket, answer, {});
     co_return;
   }
 
   // The event reaches the interface before the delay and the answer.
-  if (on_hit && *on_hit) (*on_hit)(rule->id, rule->hit_count);
-  if (rule->delay_ms > 0) {
+  if (on_hit && *on_hit) (*on_hit)(hit->rule_id, hit->hit_count);
+  if (hit->delay_ms > 0) {
     const auto capped =
-        std::min<std::uint64_t>(rule->delay_ms, static_cast<std::uint64_t>(kMockMaxDelay.count()));
+        std::min<std::uint64_t>(hit->delay_ms, static_cast<std::uint64_t>(kMockMaxDelay.count()));
     asio::steady_timer delay(socket.get_executor());
     delay.expires_after(std::chrono::milliseconds(capped));
     co_await delay.async_wait(kNoThrow);
   }
   // Head and body leave in one gathered write.
-  co_await send_answer(socket, mock_response_head(*rule), rule->body);
+  co_await send_answer(socket, hit->head, hit->body);
 }
 
 }  // namespace korvesta::net
