@@ -31,9 +31,9 @@ constexpr std::chrono::milliseconds kMockMaxDelay{30000};
 
 using ReadBuffer = std::array<char, kMockReadBytes>;
 
-// The serving thread's buffer for a request that is already there. It is parsed before the
-// connection waits on anything, so connections on one thread never see each other's bytes,
-// and a connection's frame stays small enough for the runtime to recycle.
+// The serving thread's buffer for a request that is already there, so the common case keeps
+// 8 KiB out of every connection's frame. It is parsed before the connection waits on
+// anything, so connections on one thread never see each other's bytes.
 ReadBuffer& ready_buffer() {
   thread_local ReadBuffer buffer;
   return buffer;
