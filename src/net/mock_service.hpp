@@ -5,10 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-
-#include <boost/asio/awaitable.hpp>
 
 #include "models/traffic.hpp"
 #include "net/mock_server.hpp"
@@ -41,8 +40,9 @@ class MockService {
   }
 
   // Stops a running server, binds 127.0.0.1:port (0: the system chooses) and serves the rules
-  // on the service's own loop thread, telling `on_hit` of every match from that thread. Throws KorvestaError SERVER_ERROR
-  // "mock bind 127.0.0.1:{port} failed: {e}", leaving the service stopped.
+  // on the service's own loop thread, telling `on_hit` of every match from that thread.
+  // Throws KorvestaError SERVER_ERROR "mock bind 127.0.0.1:{port} failed: {e}", leaving the
+  // service stopped.
   boost::asio::awaitable<MockServerStatus> start(std::uint16_t port, MockHitCallback on_hit,
                                                  MockServerOptions options = {});
   // Signals a running server to shut down; does not wait for it.

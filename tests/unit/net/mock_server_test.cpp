@@ -73,7 +73,7 @@ TEST(MockRequestLine, CutsTheFirstLineBeforeDecodingIt) {
     std::string_view bytes;
     std::string path;
   } cases[] = {
-      {"GET /\xE3\x80\nmore", "/\xEF\xBF\xBD"},                // a sequence the line feed cuts short
+      {"GET /\xE3\x80\nmore", "/\xEF\xBF\xBD"},             // a sequence the line feed cuts short
       {"GET /a HTTP/1.1\r\nHost: \xFF\xE3\r\n\r\n", "/a"},  // later lines are never decoded
   };
   for (const auto& c : cases) EXPECT_EQ(parse_mock_request(c.bytes).path, c.path) << c.bytes;
