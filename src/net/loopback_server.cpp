@@ -138,16 +138,20 @@ awaitable<void> accept_loop(std::shared_ptr<State> state, std::shared_ptr<const 
     auto executor = socket.get_executor();
     asio::co_spawn(executor, run_connection(handler, std::move(socket)), [](const std::exception_ptr&) {});
   };
+  const auto connection_executor = [&state, &options]() -> asio::any_io_executor {
+    if (!options.strand_per_connection) return state->io;
+    return asio::make_strand(state->io);
+  };
   boost::system::error_code ignored;
   state->acceptor.non_blocking(true, ignored);
   while (!state->stopping) {
-    auto [error, socket] = co_await state->acceptor.async_accept(asio::make_strand(state->io), kNoThrow);
+    auto [error, socket] = co_await state->acceptor.async_accept(connection_executor(), kNoThrow);
     if (state->stopping) break;
     if (!error) {
       start(std::move(socket));
       // Connections that queued up meanwhile are taken without another wait.
       for (std::size_t i = 1; i < kAcceptBurst && !state->stopping; ++i) {
-        tcp::socket next(asio::make_strand(state->io));
+        tcp::socket next(connection_executor());
         state->acceptor.accept(next, error);
         if (error) break;
         start(std::move(next));

@@ -33,15 +33,18 @@ inline constexpr std::size_t kAcceptBurst = 32;
 // Connections the kernel queues before they are accepted.
 inline constexpr int kListenBacklog = 1024;
 
-// One accepted connection. Its socket runs on a strand of its own, so timers and the socket's
-// own operations may be combined without further locking. An exception ends only that
-// connection.
+// One accepted connection. Its socket runs on a strand of its own (or on the listener's
+// single-thread loop, see LoopbackOptions), so timers and the socket's own operations may be
+// combined without further locking. An exception ends only that connection.
 using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
 
 struct LoopbackOptions {
   std::chrono::milliseconds accept_error_pause = kAcceptErrorPause;
   // Told of each transient accept error before the pause (on the loop's strand).
   std::function<void(const boost::system::error_code&)> on_accept_error;
+  // False when the listener's executor runs on one thread only: connections then run on it
+  // directly, sparing a strand (and its allocations) per connection.
+  bool strand_per_connection = true;
 };
 
 // Accept errors after which the loop goes on: the failure belongs to one connection or to a

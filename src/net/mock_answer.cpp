@@ -1,5 +1,6 @@
 #include "net/mock_answer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <mutex>
@@ -36,6 +37,20 @@ namespace {
 
 constexpr std::string_view kNotFoundError = "no mock route matched";
 
+// The most a head's own lines take (status line, added headers, length, Connection), so a
+// head is written into one allocation.
+constexpr std::size_t kMockHeadFixedBytes = 200;
+
+// The first enabled rule that matches, its count raised (saturating). The caller holds the lock.
+MockRule* count_hit(MockRules& rules, const MockRequestLine& request) {
+  for (auto& rule : rules.list) {
+    if (!rule.enabled || !path_matches(rule, request.path) || !method_matches(rule, request)) continue;
+    if (rule.hit_count < std::numeric_limits<std::uint64_t>::max()) ++rule.hit_count;
+    return &rule;
+  }
+  return nullptr;
+}
+
 constexpr std::array<std::pair<std::uint16_t, std::string_view>, 11> kMockReasons{{
     {201, "Created"},
     {202, "Accepted"},
@@ -71,12 +86,21 @@ std::pair<std::string_view, std::string_view> first_two_tokens(std::string_view 
   return {tokens[0], tokens[1]};
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 MockRequestLine parse_mock_request(std::string_view bytes) {
-  const std::string text = utf8_lossy(bytes);
-  std::string_view line(text);
-  line = line.substr(0, line.find('\n'));
+  // A line feed never belongs to a multi-byte sequence, so the first line is found in the
+  // bytes before decoding; an ASCII line decodes to itself.
+  std::string_view line = bytes.substr(0, bytes.find('\n'));
+  std::string decoded;
+  if (!is_ascii(line)) {
+    decoded = utf8_lossy(line);
+    line = decoded;
+  }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
   const auto [method, target] = first_two_tokens(line);
@@ -98,12 +122,16 @@ bool method_matches(const MockRule& rule, const MockRequestLine& request) {
 
 std::optional<MockRule> take_mock_hit(MockRules& rules, const MockRequestLine& request) {
   std::lock_guard lock(rules.mutex);
-  for (auto& rule : rules.list) {
-    if (!rule.enabled || !path_matches(rule, request.path) || !method_matches(rule, request)) continue;
-    if (rule.hit_count < std::numeric_limits<std::uint64_t>::max()) ++rule.hit_count;
-    return rule;
-  }
-  return std::nullopt;
+  const MockRule* rule = count_hit(rules, request);
+  if (rule == nullptr) return std::nullopt;
+  return *rule;
+}
+
+std::optional<MockHit> take_mock_answer(MockRules& rules, const MockRequestLine& request) {
+  std::lock_guard lock(rules.mutex);
+  const MockRule* rule = count_hit(rules, request);
+  if (rule == nullptr) return std::nullopt;
+  return MockHit{rule->id, rule->hit_count, rule->delay_ms, mock_response_head(*rule), rule->body};
 }
 
 std::string_view mock_reason(std::uint16_t status) {
@@ -114,7 +142,11 @@ std::string_view mock_reason(std::uint16_t status) {
 }
 
 std::string mock_response_head(const MockRule& rule) {
-  std::string head = "HTTP/1.1 ";
+  std::size_t header_bytes = 0;
+  for (const auto& header : rule.headers) header_bytes += header.key.size() + header.value.size() + 4;
+  std::string head;
+  head.reserve(kMockHeadFixedBytes + header_bytes);
+  head.append("HTTP/1.1 ");
   json_out::append_unsigned(head, rule.status);
   head.append(" ").append(mock_reason(rule.status)).append("\r\n");
 

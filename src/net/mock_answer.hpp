@@ -36,6 +36,19 @@ bool method_matches(const MockRule& rule, const MockRequestLine& request);
 // (saturating), as a copy taken with the raised count. None when no rule matches.
 std::optional<MockRule> take_mock_hit(MockRules& rules, const MockRequestLine& request);
 
+// What the server needs of a hit: the rule's id, count and delay, its head and its body.
+struct MockHit {
+  std::string rule_id;
+  std::uint64_t hit_count = 0;  // after this hit
+  std::uint64_t delay_ms = 0;
+  std::string head;  // as mock_response_head writes it
+  std::string body;
+};
+
+// take_mock_hit for the server: the answer is written under the lock, so no whole rule is
+// copied per request.
+std::optional<MockHit> take_mock_answer(MockRules& rules, const MockRequestLine& request);
+
 // The mock's own reason phrases; "OK" for every status it does not list.
 std::string_view mock_reason(std::uint16_t status);
 

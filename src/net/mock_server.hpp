@@ -13,8 +13,8 @@ namespace korvesta {
 
 struct MockRules;
 
-// Told of every matched request: the rule's id and its hit count after this hit. Called from
-// any runtime thread, also at the same time.
+// Told of every matched request: the rule's id and its hit count after this hit. Called on
+// the thread that serves the connection (the mock service's loop), before the answer leaves.
 using MockHitCallback = std::function<void(const std::string& rule_id, std::uint64_t hit_count)>;
 
 // How long a connection may stay silent before it is closed without an answer.

@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "models/traffic.hpp"
 #include "net/mock_server.hpp"
@@ -26,6 +29,8 @@ class MockService {
  public:
   // The built-in rules, no server.
   MockService();
+  // Stops a running server and its loop; connections still open are dropped.
+  ~MockService();
   MockService(const MockService&) = delete;
   MockService& operator=(const MockService&) = delete;
 
@@ -34,9 +39,10 @@ class MockService {
     return rules_->list;
   }
 
-  // Stops a running server, binds 127.0.0.1:port (0: the system chooses) and serves the rules,
-  // telling `on_hit` of every match. Throws KorvestaError SERVER_ERROR
-  // "mock bind 127.0.0.1:{port} failed: {e}", leaving the service stopped.
+  // Stops a running server, binds 127.0.0.1:port (0: the system chooses) and serves the rules
+  // on the service's own loop thread, telling `on_hit` of every match from that thread.
+  // Throws KorvestaError SERVER_ERROR "mock bind 127.0.0.1:{port} failed: {e}", leaving the
+  // service stopped.
   boost::asio::awaitable<MockServerStatus> start(std::uint16_t port, MockHitCallback on_hit,
                                                  MockServerOptions options = {});
   // Signals a running server to shut down; does not wait for it.
@@ -52,8 +58,23 @@ class MockService {
   const ServerSlot& server() const { return server_; }
 
  private:
+  // One thread of its own: a connection's accept, read, answer and close run where its socket
+  // became ready, with no wake-up of another thread between them.
+  struct Loop {
+    Loop();
+    ~Loop();
+    boost::asio::io_context io{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
+    std::thread thread;
+  };
+
+  // The loop's executor; the loop starts on first use and lives as long as the service.
+  boost::asio::any_io_executor loop_executor();
+
   std::shared_ptr<MockRules> rules_;
   ServerSlot server_;
+  std::mutex loop_mutex_;
+  std::unique_ptr<Loop> loop_;
 };
 
 }  // namespace korvesta

@@ -68,6 +68,17 @@ TEST(MockRequestLine, TakesMethodAndPathFromTheFirstLineOnly) {
   }
 }
 
+TEST(MockRequestLine, CutsTheFirstLineBeforeDecodingIt) {
+  const struct {
+    std::string_view bytes;
+    std::string path;
+  } cases[] = {
+      {"GET /\xE3\x80\nmore", "/\xEF\xBF\xBD"},             // a sequence the line feed cuts short
+      {"GET /a HTTP/1.1\r\nHost: \xFF\xE3\r\n\r\n", "/a"},  // later lines are never decoded
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_mock_request(c.bytes).path, c.path) << c.bytes;
+}
+
 TEST(MockMatching, PicksTheFirstEnabledRuleByMethodAndPath) {
   auto disabled = rule("disabled", "GET", "/off");
   disabled.enabled = false;
@@ -346,6 +357,28 @@ TEST_F(RunningMock, ABindFailureGivesTheExactErrorAndLeavesTheServiceStopped) {
   const auto status = service_.status();
   EXPECT_FALSE(status.running);
   EXPECT_EQ(status.port, kMockDefaultPort);
+}
+
+// The service's loop ends with the service: a connection still in its rule's delay is closed
+// without an answer, and nothing it holds outlives the loop.
+TEST(MockServiceLoop, EndsWithTheServiceDroppingAnAnswerStillInItsDelay) {
+  Runtime runtime{2};
+  auto service = std::make_unique<MockService>();
+  auto slow = rule("slow", "GET", "/slow");
+  slow.delay_ms = 30000;
+  service->update_rules({slow});
+  std::promise<void> hit;
+  auto started = asio::co_spawn(
+      runtime.executor(), service->start(0, [&hit](const std::string&, std::uint64_t) { hit.set_value(); }),
+      asio::use_future);
+  ASSERT_EQ(started.wait_for(kPatience), std::future_status::ready);
+  test::LoopbackClient client(started.get().port);
+  client.send("GET /slow HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(hit.get_future().wait_for(kPatience), std::future_status::ready);
+
+  service.reset();
+  EXPECT_EQ(client.read_to_end(kPatience), "");
+  EXPECT_FALSE(client.timed_out()) << "the connection outlived the service";
 }
 
 }  // namespace
