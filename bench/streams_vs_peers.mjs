@@ -1,10 +1,14 @@
 // Live streams against their transports, side by side in one run:
 // - 100,000 small SSE events through sse_connect into the driver's channel vs `curl -N` reading
 //   the same stream to /dev/null (goal: within 3x);
-// - 10,000 WebSocket echo round trips through ws_send vs a Node ws client doing the same
-//   (goal: at least as fast).
+// - 10,000 WebSocket echo round trips through ws_send vs a Node ws client doing the same in a
+//   process of its own (goal: at least as fast). The driver is a process of its own too, as
+//   curl is for SSE; the same client inside this process, beside the echo server with no
+//   process hop at all, is shown for reference.
 // Best of a few rounds each; every server is on 127.0.0.1.
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { performance } from "node:perf_hooks";
 
 import { startDriver } from "../tests/support/driver_process.mjs";
@@ -15,6 +19,7 @@ const ROUND_TRIPS = Number(process.env.WS_ROUND_TRIPS ?? 10_000);
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 // Bound of one measured run; a stuck run fails the benchmark instead of hanging it.
 const RUN_MS = 120_000;
+const echoClient = path.join(path.dirname(fileURLToPath(import.meta.url)), "lib/ws_echo_client.mjs");
 
 const best = async (measure) => {
   let fastest = Infinity;
@@ -59,7 +64,8 @@ async function echoesThroughDriver(url) {
   return elapsed;
 }
 
-function echoesThroughNodeWs(url) {
+// The peer beside the echo server, on this process's own event loop.
+function echoesThroughNodeWsHere(url) {
   return new Promise((resolve, reject) => {
     const socket = new ws.WebSocket(url);
     let i = 0;
@@ -78,6 +84,16 @@ function echoesThroughNodeWs(url) {
   });
 }
 
+// The peer in a process of its own; it times itself from its open to its last echo.
+function echoesThroughNodeWsProcess(url) {
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, [echoClient, url, String(ROUND_TRIPS)], { timeout: RUN_MS + 5_000 }, (error, stdout) => {
+      if (error) reject(error);
+      else resolve(Number(stdout.trim()));
+    });
+  });
+}
+
 const sseServer = await startSseServer();
 const wsServer = await startWsServer();
 try {
@@ -87,8 +103,9 @@ try {
   console.log(`sse: ${EVENTS} events  sse_connect ${ours.toFixed(0)} ms  curl -N ${curl.toFixed(0)} ms  ratio ${(ours / curl).toFixed(2)}x (goal <= 3x)`);
 
   const echoes = await best(() => echoesThroughDriver(wsServer.url()));
-  const peer = await best(() => echoesThroughNodeWs(wsServer.url()));
-  console.log(`ws: ${ROUND_TRIPS} echo round trips  ws_send ${echoes.toFixed(0)} ms  node ws ${peer.toFixed(0)} ms  ratio ${(echoes / peer).toFixed(2)}x (goal <= 1x)`);
+  const peer = await best(() => echoesThroughNodeWsProcess(wsServer.url()));
+  const here = await best(() => echoesThroughNodeWsHere(wsServer.url()));
+  console.log(`ws: ${ROUND_TRIPS} echo round trips  ws_send ${echoes.toFixed(0)} ms  node ws in its own process ${peer.toFixed(0)} ms  ratio ${(echoes / peer).toFixed(2)}x (goal <= 1x, against the own-process client)  [node ws in the server's process ${here.toFixed(0)} ms, ${(echoes / here).toFixed(2)}x]`);
 } finally {
   await sseServer.close();
   await wsServer.close();

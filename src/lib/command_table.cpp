@@ -263,7 +263,8 @@ constexpr std::array kCommands{
     sync("cancel_collection_run", cancel_collection_run),
     async("sse_connect", sse_connect),
     sync("sse_disconnect", sse_disconnect),
-    async("ws_connect", ws_connect),
+    // A session's reads, writes and frames then run on one thread, without a hand-off each.
+    async_on_lane("ws_connect", ws_connect),
     sync("ws_send", ws_send),
     sync("ws_disconnect", ws_disconnect),
     async("mock_start", mock_start),

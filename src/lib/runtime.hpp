@@ -12,9 +12,10 @@
 namespace korvesta {
 
 // The multi-thread async runtime that long-running commands, sessions and servers run on,
-// and beside it the lane: one thread where the shared HTTP engine and the send command's
-// tasks meet, so a request goes out and its answer comes back without a thread hand-off
-// (a post between pool threads wakes another thread each time).
+// and beside it the lane: one thread where the shared HTTP engine, the send command's
+// tasks and the WebSocket sessions run, so a request or message goes out and its answer
+// comes back without a thread hand-off (a post between pool threads wakes another thread
+// each time).
 class Runtime {
  public:
   explicit Runtime(std::size_t threads = default_threads());

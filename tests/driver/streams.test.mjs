@@ -110,12 +110,15 @@ describe("WebSocket sessions", () => {
 
   test("texts, binaries, empty messages and pings", async () => {
     const { id, channel } = await open();
-    const sent = ["hello", "binary:5", "binary:0", "empty", "", "ping"];
+    // Its frames are larger than the driver copies into a write; they go out between small lines.
+    const large = "x".repeat(100_000);
+    const sent = ["hello", large, "binary:5", "binary:0", "empty", "", "ping"];
     for (const payload of sent) assert.equal(await driver.call("ws_send", { sessionId: id, payload }), null);
-    const frames = view(await channel.until((f) => f.filter((x) => x.direction === "in").length === 6, "six echoes"));
+    const frames = view(await channel.until((f) => f.filter((x) => x.direction === "in").length === 7, "seven echoes"));
     assert.deepEqual(frames.filter((f) => f[0] === "out"), sent.map((text) => ["out", "text", text]));
     assert.deepEqual(frames.filter((f) => f[0] === "in"), [
-      ["in", "text", "hello"], ["in", "binary", "<5 bytes binary frame>"], ["in", "binary", "<0 bytes binary frame>"],
+      ["in", "text", "hello"], ["in", "text", large],
+      ["in", "binary", "<5 bytes binary frame>"], ["in", "binary", "<0 bytes binary frame>"],
       ["in", "text", ""], ["in", "text", ""], ["in", "text", "after-ping"],
     ]);
     await driver.call("ws_disconnect", { sessionId: id });

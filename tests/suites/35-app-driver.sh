@@ -29,4 +29,23 @@ expect_reply 5 '.ok == []' "list_history starts empty"
 expect_reply 6 '.ok == null' "clear_history answers null"
 expect_reply 7 '.error == "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"' "a missing argument is refused"
 [ "$(cat "$data/settings.json")" = "$(jq . <<<"$settings")" ] || fail "settings.json is not the pretty form of the saved settings"
+
+# Plain files as input and output (no poller takes them); blank and malformed lines are
+# skipped; the last line needs no newline.
+printf '{"id":1,"cmd":"nope"}\n\n  \nnot json\n{"cmd":"get_settings"}\n{"id":2,"cmd":"get_settings"}' >"$home/in"
+run_driver <"$home/in" >"$home/out" 2>"$home/err" || fail "the driver failed on file input and output"
+[ "$(jq -c '[.id, has("ok")]' "$home/out" | paste -sd' ')" = '[1,false] [2,true]' ] ||
+  fail "file input gave: $(cat "$home/out")"
+[ "$(grep -c 'skipped a line' "$home/err")" = 2 ] || fail "the two malformed lines were not reported: $(cat "$home/err")"
+
+# Descriptors shared with the caller are left blocking, as they were given.
+blocking='import fcntl, os, sys; sys.exit(bool(fcntl.fcntl(int(sys.argv[1]), fcntl.F_GETFL) & os.O_NONBLOCK))'
+{
+  run_driver >/dev/null 2>&1
+  python3 -c "$blocking" 0 || fail "the driver left its shared input non-blocking"
+} <"$home/in"
+{
+  run_driver <"$home/in" 2>/dev/null
+  python3 -c "$blocking" 1 || fail "the driver left its shared output non-blocking"
+} | cat >/dev/null
 echo "35-app-driver: passed"
