@@ -270,7 +270,7 @@ constexpr std::array kCommands{
     sync("mock_stop", mock_stop),
     sync("mock_status", mock_status),
     sync("mock_update_rules", mock_update_rules),
-    async("proxy_start", proxy_start),
+    async_on_lane("proxy_start", proxy_start),
     sync("proxy_stop", proxy_stop),
     sync("proxy_status", proxy_status),
     sync("proxy_list_entries", proxy_list_entries),
