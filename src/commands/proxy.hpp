@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "lib/ipc.hpp"
 #include "models/traffic.hpp"
@@ -18,8 +20,9 @@ namespace korvesta::commands::proxy {
 void emit_proxy_entry(const ipc::EventEmitter& app, const ProxyTrafficEntry& entry);
 
 // Refreshes the exclusion list from the settings (also when the start then fails), then
-// (re)starts the proxy on 127.0.0.1:port, announcing every recorded exchange. Throws
-// KorvestaError (SERVER_ERROR on bind, HTTP_ERROR without a client).
-boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitter app, std::uint16_t port);
+// (re)starts the proxy on 127.0.0.1:port, announcing every recorded exchange, its connections
+// spread over `lanes`. Throws KorvestaError (SERVER_ERROR on bind, HTTP_ERROR without a client).
+boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitter app, std::uint16_t port,
+                                                std::vector<boost::asio::io_context*> lanes);
 
 }  // namespace korvesta::commands::proxy

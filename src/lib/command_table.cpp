@@ -203,7 +203,7 @@ std::string mock_update_rules(const ArgumentReader& a) {
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
   auto& state = a.state();
   const auto port = a.required<std::uint16_t>("port");
-  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port));
+  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port, a.runtime().server_lanes()));
 }
 std::string proxy_stop(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();

@@ -117,6 +117,12 @@ void HttpEngine::trust_test_ca(std::string pem) {
   ca_bundle_ = std::make_shared<const std::string>(std::move(bundle));
 }
 
+void HttpEngine::trust_as(const HttpEngine& other) {
+  auto bundle = other.ca_bundle();
+  std::lock_guard lock(ca_mutex_);
+  ca_bundle_ = std::move(bundle);
+}
+
 std::shared_ptr<const std::string> HttpEngine::ca_bundle() const {
   std::lock_guard lock(ca_mutex_);
   return ca_bundle_;

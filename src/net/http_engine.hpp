@@ -46,6 +46,8 @@ class HttpEngine {
   // Test-only: trusts a PEM certificate in addition to the system's CA store, for
   // transfers started afterwards. Unreachable from the interface.
   void trust_test_ca(std::string pem);
+  // Test-only: trusts what `other` trusts now, for transfers started afterwards.
+  void trust_as(const HttpEngine& other);
 
   // Where completions bounce before they reach their callers.
   boost::asio::io_context::executor_type bounce() const { return context_.get_executor(); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -40,6 +41,8 @@ using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio
 
 struct LoopbackOptions {
   std::chrono::milliseconds accept_error_pause = kAcceptErrorPause;
+  // Where accepted connections run, one after the other in turn; none: on the listener's.
+  std::vector<boost::asio::any_io_executor> connection_executors;
   // Told of each transient accept error before the pause (on the loop's strand).
   std::function<void(const boost::system::error_code&)> on_accept_error;
 };

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "models/traffic.hpp"
@@ -17,6 +19,10 @@ namespace korvesta::net {
 struct ProxyTuning {
   ProxyTimings timings;
   LoopbackOptions accept;
+  // Single-thread loops that connections are spread over, each forwarding on a direct client
+  // of an engine on the same loop; none: connections run where the listener does and forward
+  // on the shared direct client.
+  std::vector<boost::asio::io_context*> lanes;
 };
 
 // Stops a running proxy, then listens on 127.0.0.1:port (0 lets the system choose) and

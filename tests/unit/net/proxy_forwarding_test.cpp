@@ -104,6 +104,25 @@ TEST(ProxyForwarding, AnswersUpTo64KiBCarryTheirLengthLongerOnesStreamToTheClose
   EXPECT_EQ(proxy.service().status().captured_count, 4u);
 }
 
+TEST(ProxyForwarding, ConnectionsSpreadOverServerLanesAreForwardedAndRecorded) {
+  LoopbackHttpServer upstream(answer_for);
+  test::RunningProxy proxy(test::quick_proxy_tuning(), {}, true);
+  // More connections than lanes, answers both buffered and streamed, so every lane's engine
+  // serves both kinds.
+  constexpr std::size_t kConnections = 12;
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    const std::size_t size = i % 2 == 0 ? 100 : 300'000;
+    SCOPED_TRACE(i);
+    const auto answer = send_raw(proxy.port(), get(upstream, "/size/" + std::to_string(size)));
+    EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(answer.end, ScriptEnd::Closed);
+    EXPECT_TRUE(answer.body == pattern(size));
+  }
+  const auto entries = proxy.wait_for_entries(kConnections);
+  ASSERT_EQ(entries.size(), kConnections);
+  for (const auto& entry : entries) EXPECT_EQ(entry.status, 200);
+}
+
 TEST(ProxyForwarding, AnswersWithoutABodyEndAfterTheirHead) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy;
