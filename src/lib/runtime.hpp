@@ -32,7 +32,7 @@ class Runtime {
   // the server still uses more than one core. Started on first use; empty after shutdown.
   std::vector<boost::asio::io_context*> server_lanes();
 
-  // Stops both loops and joins the threads. Threads still busy after `bound` are detached,
+  // Stops every loop and joins the threads. Threads still busy after `bound` are detached,
   // so exit is never held up by a task that does not end.
   void shutdown(std::chrono::milliseconds bound);
 
