@@ -21,8 +21,8 @@ void emit_proxy_entry(const ipc::EventEmitter& app, const ProxyTrafficEntry& ent
 
 // Refreshes the exclusion list from the settings (also when the start then fails), then
 // (re)starts the proxy on 127.0.0.1:port, announcing every recorded exchange, its connections
-// spread over `lanes`. Throws KorvestaError (SERVER_ERROR on bind, HTTP_ERROR without a client).
+// spread over `lanes` (none: where the listener runs). Throws KorvestaError (SERVER_ERROR on bind, HTTP_ERROR without a client).
 boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitter app, std::uint16_t port,
-                                                std::vector<boost::asio::io_context*> lanes);
+                                                std::vector<boost::asio::io_context*> lanes = {});
 
 }  // namespace korvesta::commands::proxy
