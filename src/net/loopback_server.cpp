@@ -139,20 +139,22 @@ awaitable<void> accept_loop(std::shared_ptr<State> state, std::shared_ptr<const 
     asio::co_spawn(executor, run_connection(handler, std::move(socket)), [](const std::exception_ptr&) {});
   };
   std::size_t turn = 0;
-  const auto next_strand = [&] {
+  const auto next_executor = [&]() -> asio::any_io_executor {
     const auto& spread = options.connection_executors;
-    return asio::make_strand(spread.empty() ? state->io : spread[turn++ % spread.size()]);
+    if (spread.empty()) return asio::make_strand(state->io);
+    // Already one handler at a time: a strand on top would only add a hop per completion.
+    return spread[turn++ % spread.size()];
   };
   boost::system::error_code ignored;
   state->acceptor.non_blocking(true, ignored);
   while (!state->stopping) {
-    auto [error, socket] = co_await state->acceptor.async_accept(next_strand(), kNoThrow);
+    auto [error, socket] = co_await state->acceptor.async_accept(next_executor(), kNoThrow);
     if (state->stopping) break;
     if (!error) {
       start(std::move(socket));
       // Connections that queued up meanwhile are taken without another wait.
       for (std::size_t i = 1; i < kAcceptBurst && !state->stopping; ++i) {
-        tcp::socket next(next_strand());
+        tcp::socket next(next_executor());
         state->acceptor.accept(next, error);
         if (error) break;
         start(std::move(next));

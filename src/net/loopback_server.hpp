@@ -34,14 +34,16 @@ inline constexpr std::size_t kAcceptBurst = 32;
 // Connections the kernel queues before they are accepted.
 inline constexpr int kListenBacklog = 1024;
 
-// One accepted connection. Its socket runs on a strand of its own, so timers and the socket's
+// One accepted connection. Its socket runs on a strand of its own (or on one of the given
+// connection executors, each of which runs one handler at a time), so timers and the socket's
 // own operations may be combined without further locking. An exception ends only that
 // connection.
 using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
 
 struct LoopbackOptions {
   std::chrono::milliseconds accept_error_pause = kAcceptErrorPause;
-  // Where accepted connections run, one after the other in turn; none: on the listener's.
+  // Where accepted connections run, one after the other in turn, each executor running one
+  // handler at a time (a one-thread loop); none: each on a strand of the listener's.
   std::vector<boost::asio::any_io_executor> connection_executors;
   // Told of each transient accept error before the pause (on the loop's strand).
   std::function<void(const boost::system::error_code&)> on_accept_error;
