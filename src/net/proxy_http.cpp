@@ -127,8 +127,7 @@ class Exchange {
     const std::string message = std::string(kUpstreamErrorPrefix) + std::string(error);
     const std::string head = "HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: " +
                              std::to_string(message.size()) + "\r\nConnection: close\r\n\r\n";
-    co_await write_all(socket_, head);
-    co_await write_all(socket_, message);
+    co_await write_all(socket_, head, message);
     record(502, {{"content-type", "text/plain", true}}, preview_bytes(message), message.size());
   }
 
