@@ -203,7 +203,11 @@ std::string mock_update_rules(const ArgumentReader& a) {
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
   auto& state = a.state();
   const auto port = a.required<std::uint16_t>("port");
-  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port, a.runtime().server_lanes()));
+  auto& runtime = a.runtime();
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto start = commands::proxy::proxy_start(state, a.app(), port, runtime.server_lanes(), runtime.executor());
+  const ProxyStatus status = co_await std::move(start);
+  co_return write_json(status);
 }
 std::string proxy_stop(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();

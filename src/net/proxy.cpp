@@ -83,6 +83,7 @@ awaitable<ProxyStatus> start_proxy(ProxyService& service, std::uint16_t port, Pr
   for (asio::io_context* lane : tuning.lanes) {
     auto on_lane = std::make_shared<ProxyContext>(*context);
     on_lane->client = asio::use_service<LaneEngine>(*lane).client();
+    on_lane->stream_writer = tuning.stream_writer;
     lanes.emplace_back(lane, std::move(on_lane));
     tuning.accept.connection_executors.push_back(lane->get_executor());
   }
