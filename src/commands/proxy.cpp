@@ -14,7 +14,7 @@ boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitt
                                                 std::vector<boost::asio::io_context*> lanes,
                                                 std::optional<boost::asio::any_io_executor> stream_writer) {
   state.proxy().set_exclude_hosts(state.settings().get().proxy_exclude_hosts);
-  net::ProxyEntryCallback on_entry = [app](ProxyTrafficEntry entry) { emit_proxy_entry(app, entry); };
+  net::ProxyEntryCallback on_entry = [app](const ProxyTrafficEntry& entry) { emit_proxy_entry(app, entry); };
   net::ProxyTuning tuning;
   tuning.lanes = std::move(lanes);
   tuning.stream_writer = std::move(stream_writer);

@@ -16,7 +16,8 @@
 namespace korvesta::net {
 
 // Told of every recorded exchange; called from any runtime thread, also at the same time.
-using ProxyEntryCallback = std::function<void(ProxyTrafficEntry)>;
+// The entry is the stored one's twin, lent for the call: a callback that keeps it copies it.
+using ProxyEntryCallback = std::function<void(const ProxyTrafficEntry&)>;
 
 // How long the proxy waits for each party. Tests shorten them.
 struct ProxyTimings {
