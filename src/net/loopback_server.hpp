@@ -29,7 +29,7 @@ inline constexpr std::chrono::milliseconds kRebindWait{2000};
 inline constexpr std::chrono::milliseconds kRebindPoll{10};
 // Pause after a transient accept error (out of descriptors or buffers, a peer that reset).
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{20};
-// Connections taken at once, without another wait, after one that was waited for.
+// Connections taken at once after each wait for the listener.
 inline constexpr std::size_t kAcceptBurst = 32;
 // Connections the kernel queues before they are accepted.
 inline constexpr int kListenBacklog = 1024;
