@@ -203,7 +203,11 @@ std::string mock_update_rules(const ArgumentReader& a) {
 awaitable<std::string> proxy_start(const ArgumentReader& a) {
   auto& state = a.state();
   const auto port = a.required<std::uint16_t>("port");
-  co_return write_json(co_await commands::proxy::proxy_start(state, a.app(), port));
+  auto& runtime = a.runtime();
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto start = commands::proxy::proxy_start(state, a.app(), port, runtime.server_lanes(), runtime.executor());
+  const ProxyStatus status = co_await std::move(start);
+  co_return write_json(status);
 }
 std::string proxy_stop(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();
@@ -271,7 +275,7 @@ constexpr std::array kCommands{
     sync("mock_stop", mock_stop),
     sync("mock_status", mock_status),
     sync("mock_update_rules", mock_update_rules),
-    async("proxy_start", proxy_start),
+    async_on_lane("proxy_start", proxy_start),
     sync("proxy_stop", proxy_stop),
     sync("proxy_status", proxy_status),
     sync("proxy_list_entries", proxy_list_entries),

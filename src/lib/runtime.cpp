@@ -10,10 +10,30 @@ namespace korvesta {
 namespace {
 // Enough workers for concurrent sessions and servers without a thread per core on big machines.
 constexpr std::size_t kMaxRuntimeThreads = 8;
+// Server lanes at most; about one per four cores leaves the rest to the peers on the machine.
+constexpr std::size_t kMaxServerLanes = 4;
 }  // namespace
 
 std::size_t Runtime::default_threads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMaxRuntimeThreads);
+}
+
+std::size_t Runtime::default_server_lanes() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, kMaxServerLanes);
+}
+
+std::vector<boost::asio::io_context*> Runtime::server_lanes() {
+  std::lock_guard lock(server_lanes_mutex_);
+  if (server_lanes_.empty() && !stopped_) {
+    for (std::size_t i = 0; i < default_server_lanes(); ++i) {
+      auto& lane = *server_lanes_.emplace_back(std::make_unique<boost::asio::io_context>(1));
+      server_lane_guards_.emplace_back(lane.get_executor());
+      threads_.emplace_back([&lane] { lane.run(); });
+    }
+  }
+  std::vector<boost::asio::io_context*> lanes;
+  for (auto& lane : server_lanes_) lanes.push_back(lane.get());
+  return lanes;
 }
 
 Runtime::Runtime(std::size_t threads)
@@ -25,12 +45,16 @@ Runtime::Runtime(std::size_t threads)
 Runtime::~Runtime() { shutdown(std::chrono::milliseconds(2000)); }
 
 void Runtime::shutdown(std::chrono::milliseconds bound) {
+  std::unique_lock lanes_lock(server_lanes_mutex_);
   if (stopped_) return;
   stopped_ = true;
   guard_.reset();
   lane_guard_.reset();
   context_.stop();
   lane_.stop();
+  server_lane_guards_.clear();
+  for (auto& lane : server_lanes_) lane->stop();
+  lanes_lock.unlock();
   // Join each thread through a helper so one stuck handler cannot hold exit past the bound.
   struct Joined {
     std::mutex mutex;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,19 +28,29 @@ class Runtime {
   boost::asio::any_io_executor executor() { return context_.get_executor(); }
   boost::asio::io_context& context() { return context_; }
   boost::asio::io_context& lane() { return lane_; }
+  // Single-thread loops for a server that gives each its own HTTP engine and spreads its
+  // connections over them, so a connection and its upstream transfer share one thread and
+  // the server still uses more than one core. Started on first use; empty after shutdown.
+  std::vector<boost::asio::io_context*> server_lanes();
 
-  // Stops both loops and joins the threads. Threads still busy after `bound` are detached,
+  // Stops every loop and joins the threads. Threads still busy after `bound` are detached,
   // so exit is never held up by a task that does not end.
   void shutdown(std::chrono::milliseconds bound);
 
   static std::size_t default_threads();
+  static std::size_t default_server_lanes();
 
  private:
+  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+
   boost::asio::io_context context_;
   boost::asio::io_context lane_{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> lane_guard_;
   std::vector<std::thread> threads_;
+  std::mutex server_lanes_mutex_;  // guards the server lanes, their guards and stopped_
+  std::vector<std::unique_ptr<boost::asio::io_context>> server_lanes_;
+  std::vector<WorkGuard> server_lane_guards_;
   bool stopped_ = false;
 };
 

@@ -75,6 +75,7 @@ HttpEngine::HttpEngine(std::unique_ptr<boost::asio::io_context> own_context, boo
 }
 
 HttpEngine::~HttpEngine() {
+  ++*timer_turn_;  // a queued zero timeout finds the engine gone
   if (own_context_) {
     own_work_.reset();
     own_context_->stop();
@@ -117,6 +118,12 @@ void HttpEngine::trust_test_ca(std::string pem) {
   ca_bundle_ = std::make_shared<const std::string>(std::move(bundle));
 }
 
+void HttpEngine::trust_as(const HttpEngine& other) {
+  auto bundle = other.ca_bundle();
+  std::lock_guard lock(ca_mutex_);
+  ca_bundle_ = std::move(bundle);
+}
+
 std::shared_ptr<const std::string> HttpEngine::ca_bundle() const {
   std::lock_guard lock(ca_mutex_);
   return ca_bundle_;
@@ -145,11 +152,21 @@ int HttpEngine::on_socket(CURL*, curl_socket_t socket, int what, void* engine, v
 
 int HttpEngine::on_timer(CURLM*, long timeout_ms, void* engine) {
   auto& self = *static_cast<HttpEngine*>(engine);
+  // Each call replaces the one before, also a zero timeout still queued.
+  const std::uint64_t turn = ++*self.timer_turn_;
   if (timeout_ms < 0) {
     self.timer_.cancel();
     return 0;
   }
-  // Even a zero timeout goes through the reactor: curl must not be re-entered from here.
+  // Curl must not be re-entered from here. A zero timeout is queued rather than armed on the
+  // timer: arming and disarming it costs two system calls and a turn of the reactor.
+  if (timeout_ms == 0) {
+    self.timer_.cancel();
+    boost::asio::post(self.strand_, [&self, turn, latest = self.timer_turn_] {
+      if (*latest == turn) self.act(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+  }
   self.timer_.expires_after(std::chrono::milliseconds(timeout_ms));
   self.timer_.async_wait(boost::asio::bind_executor(self.strand_, [&self](boost::system::error_code error) {
     if (!error) self.act(CURL_SOCKET_TIMEOUT, 0);

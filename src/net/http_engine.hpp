@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class HttpEngine {
   // Test-only: trusts a PEM certificate in addition to the system's CA store, for
   // transfers started afterwards. Unreachable from the interface.
   void trust_test_ca(std::string pem);
+  // Test-only: trusts what `other` trusts now, for transfers started afterwards.
+  void trust_as(const HttpEngine& other);
 
   // Where completions bounce before they reach their callers.
   boost::asio::io_context::executor_type bounce() const { return context_.get_executor(); }
@@ -71,6 +74,9 @@ class HttpEngine {
   boost::asio::io_context& context_;
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   boost::asio::steady_timer timer_;
+  // Counts curl's timeout requests, so a queued zero timeout can tell it was replaced (or
+  // that the engine is gone).
+  std::shared_ptr<std::uint64_t> timer_turn_ = std::make_shared<std::uint64_t>(0);
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> own_work_;
   std::thread thread_;
 

@@ -138,25 +138,31 @@ awaitable<void> accept_loop(std::shared_ptr<State> state, std::shared_ptr<const 
     auto executor = socket.get_executor();
     asio::co_spawn(executor, run_connection(handler, std::move(socket)), [](const std::exception_ptr&) {});
   };
-  const auto connection_executor = [&state, &options]() -> asio::any_io_executor {
+  std::size_t turn = 0;  // counts accepted connections only, so a failed accept skips no one
+  const auto next_executor = [&]() -> asio::any_io_executor {
+    const auto& spread = options.connection_executors;
+    // Already one handler at a time: a strand on top would only add a hop per completion.
+    if (!spread.empty()) return spread[turn % spread.size()];
     if (!options.strand_per_connection) return state->io;
     return asio::make_strand(state->io);
   };
   boost::system::error_code ignored;
   state->acceptor.non_blocking(true, ignored);
   while (!state->stopping) {
-    auto [error, socket] = co_await state->acceptor.async_accept(connection_executor(), kNoThrow);
+    // Only a wait is left pending, never a socket made for the next connection: that socket
+    // could belong to a connection executor's loop, torn down before the listener's.
+    auto [error] = co_await state->acceptor.async_wait(tcp::acceptor::wait_read, kNoThrow);
     if (state->stopping) break;
     if (!error) {
-      start(std::move(socket));
-      // Connections that queued up meanwhile are taken without another wait.
-      for (std::size_t i = 1; i < kAcceptBurst && !state->stopping; ++i) {
-        tcp::socket next(connection_executor());
+      // The connections that queued up are taken without another wait.
+      for (std::size_t i = 0; i < kAcceptBurst && !state->stopping; ++i) {
+        tcp::socket next(next_executor());
         state->acceptor.accept(next, error);
         if (error) break;
+        ++turn;
         start(std::move(next));
       }
-      if (!error || error == asio::error::would_block) continue;
+      if (!error || error == asio::error::would_block || error == asio::error::try_again) continue;
     }
     if (!is_transient_accept_error(error)) break;
     if (options.on_accept_error) options.on_accept_error(error);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,18 +29,22 @@ inline constexpr std::chrono::milliseconds kRebindWait{2000};
 inline constexpr std::chrono::milliseconds kRebindPoll{10};
 // Pause after a transient accept error (out of descriptors or buffers, a peer that reset).
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{20};
-// Connections taken at once, without another wait, after one that was waited for.
+// Connections taken at once after each wait for the listener.
 inline constexpr std::size_t kAcceptBurst = 32;
 // Connections the kernel queues before they are accepted.
 inline constexpr int kListenBacklog = 1024;
 
-// One accepted connection. Its socket runs on a strand of its own (or on the listener's
-// single-thread loop, see LoopbackOptions), so timers and the socket's own operations may be
-// combined without further locking. An exception ends only that connection.
+// One accepted connection. Its socket runs on a strand of its own (or on one of the given
+// connection executors, or on the listener's single-thread loop, each of which runs one handler
+// at a time), so timers and the socket's own operations may be combined without further
+// locking. An exception ends only that connection.
 using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
 
 struct LoopbackOptions {
   std::chrono::milliseconds accept_error_pause = kAcceptErrorPause;
+  // Where accepted connections run, one after the other in turn, each executor running one
+  // handler at a time (a one-thread loop); none: each on a strand of the listener's.
+  std::vector<boost::asio::any_io_executor> connection_executors;
   // Told of each transient accept error before the pause (on the loop's strand).
   std::function<void(const boost::system::error_code&)> on_accept_error;
   // False when the listener's executor runs on one thread only: connections then run on it

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "models/traffic.hpp"
@@ -17,6 +21,13 @@ namespace korvesta::net {
 struct ProxyTuning {
   ProxyTimings timings;
   LoopbackOptions accept;
+  // Single-thread loops that connections are spread over, each forwarding on a direct client
+  // of an engine on the same loop; none: connections run where the listener does and forward
+  // on the shared direct client.
+  std::vector<boost::asio::io_context*> lanes;
+  // Where connections on lanes write streamed answers (see ProxyContext::stream_writer): a
+  // loop destroyed after the lanes, such as the runtime's pool.
+  std::optional<boost::asio::any_io_executor> stream_writer;
 };
 
 // Stops a running proxy, then listens on 127.0.0.1:port (0 lets the system choose) and

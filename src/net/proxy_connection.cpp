@@ -1,5 +1,6 @@
 #include "net/proxy_connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -27,6 +28,11 @@ constexpr std::size_t kLingerReadSize = 4096;
 // Bytes dropped in all while lingering before the socket closes anyway.
 constexpr std::size_t kLingerDropLimit = 1024 * 1024;
 
+// Non-blocking mode once per socket: setting it is a system call even when it changes nothing.
+void make_non_blocking(tcp::socket& socket, error_code& error) {
+  if (!socket.non_blocking()) socket.non_blocking(true, error);
+}
+
 ProxyReadFailure failure_of(const error_code& error) {
   if (error == asio::error::timed_out) return ProxyReadFailure::TimedOut;
   if (error == asio::error::eof) return ProxyReadFailure::Closed;
@@ -39,7 +45,7 @@ awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& sock
                                                                std::chrono::milliseconds limit) {
   // Bytes that are there already are taken at once, without arming a timer.
   error_code error;
-  socket.non_blocking(true, error);
+  make_non_blocking(socket, error);
   const std::size_t ready = error ? 0 : socket.read_some(buffer, error);
   if (error != asio::error::would_block && error != asio::error::try_again) co_return std::pair{error, ready};
 
@@ -52,7 +58,7 @@ awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& sock
 
 awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket, std::chrono::milliseconds read_limit) {
   ProxyRequestReader reader;
-  std::array<char, kProxyReadSize> area{};
+  std::array<char, kProxyReadSize> area;  // only the bytes each read delivers are looked at
   while (reader.state() == ProxyRequestReader::State::Reading) {
     auto [error, count] = co_await read_some_within(socket, asio::buffer(area.data(), reader.read_size()), read_limit);
     if (error || count == 0) {
@@ -79,38 +85,40 @@ awaitable<void> write_plain_response(tcp::socket& socket, std::uint16_t status, 
 }
 
 awaitable<bool> write_all(tcp::socket& socket, std::string_view bytes) {
+  co_return co_await write_all(socket, bytes, std::string_view());
+}
+
+awaitable<bool> write_all(tcp::socket& socket, std::string_view head, std::string_view body) {
   // Straight into the socket while it takes the bytes; waiting only when it is full saves a
-  // trip through the scheduler per write.
+  // trip through the scheduler per write. Head and body go out in one gathered write, so a
+  // small answer is one segment and is not held back behind the head's acknowledgement.
   error_code error;
-  socket.non_blocking(true, error);
-  while (!error && !bytes.empty()) {
-    const std::size_t written = socket.write_some(asio::buffer(bytes), error);
+  make_non_blocking(socket, error);
+  while (!error && (!head.empty() || !body.empty())) {
+    const std::array<asio::const_buffer, 2> parts{asio::buffer(head), asio::buffer(body)};
+    std::size_t written = socket.write_some(parts, error);
     if (error == asio::error::would_block || error == asio::error::try_again) {
       error.clear();
       auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_write, kTuple);
       error = wait_error;
       continue;
     }
-    bytes.remove_prefix(written);
+    const std::size_t from_head = std::min(written, head.size());
+    head.remove_prefix(from_head);
+    body.remove_prefix(written - from_head);
   }
   co_return !error;
 }
 
-awaitable<bool> write_all(tcp::socket& socket, std::string_view head, std::string_view body) {
-  std::string joined;
-  joined.reserve(head.size() + body.size());
-  joined.append(head).append(body);
-  co_return co_await write_all(socket, joined);
-}
-
 awaitable<void> finish_connection(tcp::socket& socket, std::chrono::milliseconds linger) {
   error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_send, ignored);
-  // Nothing unread: closing now cannot reset the connection under the answer.
+  // Nothing unread: closing now cannot reset the connection under the answer, and the close
+  // sends the end of the stream as a shutdown would.
   if (socket.available(ignored) == 0) {
     socket.close(ignored);
     co_return;
   }
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
   std::array<char, kLingerReadSize> area{};
   std::size_t dropped = 0;
   const auto until = std::chrono::steady_clock::now() + linger;

@@ -10,7 +10,7 @@ bool ProxyContext::is_excluded(std::string_view host) const {
 
 void ProxyContext::record(ProxyTrafficEntry entry) const {
   entries->push(entry);
-  if (on_entry) on_entry(std::move(entry));
+  if (on_entry) on_entry(entry);
 }
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {

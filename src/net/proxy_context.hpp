@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include "models/traffic.hpp"
 #include "net/http_client.hpp"
@@ -13,7 +16,8 @@
 namespace korvesta::net {
 
 // Told of every recorded exchange; called from any runtime thread, also at the same time.
-using ProxyEntryCallback = std::function<void(ProxyTrafficEntry)>;
+// The entry is the stored one's twin, lent for the call: a callback that keeps it copies it.
+using ProxyEntryCallback = std::function<void(const ProxyTrafficEntry&)>;
 
 // How long the proxy waits for each party. Tests shorten them.
 struct ProxyTimings {
@@ -36,6 +40,10 @@ struct ProxyContext {
   ProxyEntryCallback on_entry;
   std::uint16_t own_port = 0;  // the listener's port, which forwarding never connects to
   ProxyTimings timings;
+  // Where the chunks of a streamed answer are written, so sending one to the client overlaps
+  // reading the next from the upstream on another core; none: on the connection's own loop.
+  // A loop that is destroyed after the connections' loops.
+  std::optional<boost::asio::any_io_executor> stream_writer;
 
   // Whether the current exclusion list names the host.
   bool is_excluded(std::string_view host) const;

@@ -1,7 +1,21 @@
 #include "net/proxy_http.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "net/http_error.hpp"
 #include "net/proxy_connection.hpp"
@@ -81,6 +95,107 @@ std::string relayed_head(const HttpResponseHead& head, std::vector<KeyValueItem>
   return text;
 }
 
+// The chunks of a streamed answer, written on another loop through a duplicate of the client's
+// descriptor, one at a time. The exchange waits for the write in flight before it ends; each
+// write reports back to the exchange's loop only while the exchange is there to hear it.
+class OffloadedWrites {
+ public:
+  // Nothing when the descriptor cannot be duplicated: then the connection writes itself.
+  static std::unique_ptr<OffloadedWrites> open(tcp::socket& client, const asio::any_io_executor& home,
+                                               const asio::any_io_executor& where) {
+    const int copy = ::fcntl(client.native_handle(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    auto out = std::make_shared<Out>(where);
+    boost::system::error_code error;
+    out->socket.assign(tcp::v4(), copy, error);
+    if (error) {
+      ::close(copy);
+      return nullptr;
+    }
+    return std::unique_ptr<OffloadedWrites>(new OffloadedWrites(home, std::move(out)));
+  }
+
+  // Starts writing `chunk`; the write before it must have been waited for.
+  void start(std::string chunk) {
+    out_->chunk = std::move(chunk);
+    status_->in_flight = true;
+    asio::co_spawn(out_->socket.get_executor(), write(out_, home_, status_), asio::detached);
+  }
+
+  // Waits for the write in flight; false once a write failed.
+  awaitable<bool> wait() {
+    while (status_->in_flight) co_await settle();
+    co_return status_->ok;
+  }
+
+  // Ends only when a write failed (or when the wait is cancelled).
+  awaitable<void> failure() {
+    while (status_->ok) {
+      co_await settle();
+      auto state = co_await asio::this_coro::cancellation_state;
+      if (state.cancelled() != asio::cancellation_type::none) co_return;
+    }
+  }
+
+ private:
+  // What the writing loop touches: the duplicate lives on it and dies there at the latest.
+  struct Out {
+    explicit Out(const asio::any_io_executor& where) : socket(where) {}
+    tcp::socket socket;
+    std::string chunk;
+  };
+  // What the exchange's loop touches.
+  struct Status {
+    explicit Status(const asio::any_io_executor& home) : settled(home) {}
+    asio::steady_timer settled;  // woken by each report
+    bool in_flight = false;
+    bool ok = true;
+  };
+
+  OffloadedWrites(const asio::any_io_executor& home, std::shared_ptr<Out> out)
+      : home_(home), out_(std::move(out)), status_(std::make_shared<Status>(home)) {}
+
+  static awaitable<void> write(std::shared_ptr<Out> out, asio::any_io_executor home, std::weak_ptr<Status> status) {
+    bool written = false;
+    try {
+      written = co_await write_all(out->socket, out->chunk);
+    } catch (const std::exception&) {
+    }
+    out.reset();  // the exchange holds the last reference to the duplicate again
+    asio::post(home, [status = std::move(status), written] {
+      if (auto alive = status.lock()) {
+        alive->ok = alive->ok && written;
+        alive->in_flight = false;
+        alive->settled.cancel();
+      }
+    });
+  }
+
+  awaitable<void> settle() {
+    status_->settled.expires_at(asio::steady_timer::time_point::max());
+    co_await status_->settled.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+
+  asio::any_io_executor home_;
+  std::shared_ptr<Out> out_;
+  std::shared_ptr<Status> status_;  // the only owner: reports find it gone once the exchange is
+};
+
+struct NextChunk {
+  std::optional<std::string> chunk;
+  bool failed = false;
+};
+
+awaitable<NextChunk> read_next(HttpStream& stream) {
+  NextChunk next;
+  try {
+    next.chunk = co_await stream.next_chunk();
+  } catch (const std::exception&) {
+    next.failed = true;
+  }
+  co_return next;
+}
+
 class Exchange {
  public:
   Exchange(tcp::socket& socket, ProxyRequest request, const ProxyContext& context)
@@ -127,8 +242,7 @@ class Exchange {
     const std::string message = std::string(kUpstreamErrorPrefix) + std::string(error);
     const std::string head = "HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: " +
                              std::to_string(message.size()) + "\r\nConnection: close\r\n\r\n";
-    co_await write_all(socket_, head);
-    co_await write_all(socket_, message);
+    co_await write_all(socket_, head, message);
     record(502, {{"content-type", "text/plain", true}}, preview_bytes(message), message.size());
   }
 
@@ -148,18 +262,34 @@ class Exchange {
     bool streaming = false;
     bool upstream_failed = false;
     bool downstream_failed = false;
+    std::unique_ptr<OffloadedWrites> offloaded;
+    bool writing = false;  // a chunk is on its way to the client from the other loop
     while (!downstream_failed) {
-      std::optional<std::string> chunk;
-      try {
-        chunk = co_await stream.next_chunk();
-      } catch (const std::exception&) {
-        upstream_failed = true;
+      NextChunk next;
+      if (writing) {
+        // The next read overlaps the write; a failed write ends the wait for the upstream as
+        // it would have ended the relay before that read.
+        using namespace asio::experimental::awaitable_operators;
+        auto read = read_next(stream);
+        auto failure = offloaded->failure();
+        auto first = co_await (std::move(read) || std::move(failure));
+        if (first.index() == 0) next = std::move(std::get<0>(first));
+        writing = false;
+        downstream_failed = !co_await offloaded->wait();
+        if (downstream_failed) break;
+      } else {
+        next = co_await read_next(stream);
       }
+      upstream_failed = next.failed;
+      std::optional<std::string>& chunk = next.chunk;
       if (!chunk || chunk->empty()) break;
       size = saturating_add(size, chunk->size());
       if (preview.size() < kProxyPreviewBytes)
         preview.append(std::string_view(*chunk).substr(0, kProxyPreviewBytes - preview.size()));
-      if (streaming) {
+      if (streaming && offloaded) {
+        offloaded->start(std::move(*chunk));
+        writing = true;
+      } else if (streaming) {
         downstream_failed = !co_await write_all(socket_, *chunk);
       } else if (buffered.size() + chunk->size() <= kProxyBufferedAnswerLimit) {
         buffered.append(*chunk);
@@ -170,8 +300,13 @@ class Exchange {
         downstream_failed = !co_await write_all(socket_, head, buffered);
         buffered.clear();
         buffered.shrink_to_fit();
+        if (context_.stream_writer) {
+          offloaded = OffloadedWrites::open(socket_, co_await asio::this_coro::executor, *context_.stream_writer);
+        }
       }
     }
+    // The duplicate closes before the connection is ended, so the end (or reset) is the client's.
+    offloaded.reset();
 
     if (upstream_failed) {
       // Never presented as complete: no length, and a reset instead of a clean end.

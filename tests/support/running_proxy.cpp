@@ -16,8 +16,12 @@ net::ProxyTuning quick_proxy_tuning() {
   return tuning;
 }
 
-RunningProxy::RunningProxy(net::ProxyTuning tuning, std::vector<std::string> excluded) {
+RunningProxy::RunningProxy(net::ProxyTuning tuning, std::vector<std::string> excluded, bool on_lanes) {
   service_.set_exclude_hosts(std::move(excluded));
+  if (on_lanes) {
+    tuning.lanes = runtime_.server_lanes();
+    tuning.stream_writer = runtime_.executor();
+  }
   auto started = boost::asio::co_spawn(runtime_.executor(),
                                        net::start_proxy(
                                            service_, 0,

@@ -16,10 +16,12 @@ namespace korvesta::test {
 net::ProxyTuning quick_proxy_tuning();
 
 // A capture proxy on an ephemeral 127.0.0.1 port, on a runtime of its own, that keeps
-// every announced entry.
+// every announced entry. `on_lanes` spreads its connections over the runtime's server lanes,
+// which write streamed answers on the runtime's pool.
 class RunningProxy {
  public:
-  explicit RunningProxy(net::ProxyTuning tuning = quick_proxy_tuning(), std::vector<std::string> excluded = {});
+  explicit RunningProxy(net::ProxyTuning tuning = quick_proxy_tuning(), std::vector<std::string> excluded = {},
+                        bool on_lanes = false);
   ~RunningProxy();
   RunningProxy(const RunningProxy&) = delete;
   RunningProxy& operator=(const RunningProxy&) = delete;

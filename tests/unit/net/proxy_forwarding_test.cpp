@@ -104,6 +104,25 @@ TEST(ProxyForwarding, AnswersUpTo64KiBCarryTheirLengthLongerOnesStreamToTheClose
   EXPECT_EQ(proxy.service().status().captured_count, 4u);
 }
 
+TEST(ProxyForwarding, ConnectionsSpreadOverServerLanesAreForwardedAndRecorded) {
+  LoopbackHttpServer upstream(answer_for);
+  test::RunningProxy proxy(test::quick_proxy_tuning(), {}, true);
+  // More connections than lanes, answers both buffered and streamed, so every lane's engine
+  // serves both kinds.
+  constexpr std::size_t kConnections = 12;
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    const std::size_t size = i % 2 == 0 ? 100 : 300'000;
+    SCOPED_TRACE(i);
+    const auto answer = send_raw(proxy.port(), get(upstream, "/size/" + std::to_string(size)));
+    EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(answer.end, ScriptEnd::Closed);
+    EXPECT_TRUE(answer.body == pattern(size));
+  }
+  const auto entries = proxy.wait_for_entries(kConnections);
+  ASSERT_EQ(entries.size(), kConnections);
+  for (const auto& entry : entries) EXPECT_EQ(entry.status, 200);
+}
+
 TEST(ProxyForwarding, AnswersWithoutABodyEndAfterTheirHead) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy;
@@ -380,6 +399,120 @@ TEST(ProxyForwarding, AFloodingUpstreamWithASlowClientKeepsMemoryBounded) {
   EXPECT_LT(peak - std::min(peak, before), kBound)
       << "the upstream wrote " << upstream.written() << " bytes while the client took " << received;
   EXPECT_LT(upstream.written(), 256u * 1024 * 1024) << "the upstream is held back";
+}
+
+// Sends the request, then reads the answer 16 KiB at a time through a small receive buffer,
+// so the proxy's writes keep finding the socket full.
+Answer read_slowly(std::uint16_t port, const std::string& request) {
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 16 * 1024;
+  ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  timeval patience{10, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(port);
+  target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string received;
+  ScriptEnd end = ScriptEnd::TimedOut;
+  if (::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+    ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[16 * 1024];
+    // Bounded: at most 4000 reads of a 1 ms pause each.
+    for (int i = 0; i < 4000; ++i) {
+      std::this_thread::sleep_for(1ms);
+      const auto got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got == 0) end = ScriptEnd::Closed;
+      if (got < 0 && errno == ECONNRESET) end = ScriptEnd::Reset;
+      break;
+    }
+  }
+  ::close(client);
+  const std::size_t head_end = received.find("\r\n\r\n");
+  if (head_end == std::string::npos) return {received, "", end};
+  return {received.substr(0, head_end + 4), received.substr(head_end + 4), end};
+}
+
+// On lanes a streamed answer is written from the runtime's pool through a duplicate of the
+// client's descriptor; how it ends must not change: closed after the last byte, reset after a
+// cut upstream body, the bytes in order also for a client slower than the upstream, and the
+// entry counts what was read.
+TEST(ProxyForwarding, StreamedAnswersWrittenFromThePoolEndAsOnTheirOwnLoop) {
+  LoopbackHttpServer upstream([](const RecordedRequest& r) {
+    if (r.target == "/cut") {
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n";
+      return ScriptedReply{{{head + pattern(700'000)}}, true};
+    }
+    return answer_for(r);
+  });
+  test::RunningProxy proxy(test::quick_proxy_tuning(), {}, true);
+  struct Case {
+    std::string path;
+    bool slow_client;
+    std::size_t read;  // body bytes the upstream sends
+    ScriptEnd end;
+  };
+  const std::vector<Case> cases{
+      {"/size/1500000", false, 1'500'000, ScriptEnd::Closed},
+      {"/size/6000000", true, 6'000'000, ScriptEnd::Closed},
+      {"/cut", false, 700'000, ScriptEnd::Reset},
+      {"/cut", true, 700'000, ScriptEnd::Reset},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.path + (c.slow_client ? ", slow client" : ""));
+    const std::string request = get(upstream, c.path);
+    const auto answer = c.slow_client ? read_slowly(proxy.port(), request) : send_raw(proxy.port(), request);
+    EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(has_line(answer.head, "Content-Length"));
+    EXPECT_EQ(answer.end, c.end);
+    if (c.end == ScriptEnd::Closed) {
+      EXPECT_TRUE(answer.body == pattern(c.read));
+    } else {
+      EXPECT_LE(answer.body.size(), c.read);
+      EXPECT_TRUE(answer.body == pattern(answer.body.size())) << "what came is the start of the body, in order";
+    }
+    const auto entries = proxy.wait_for_entries(k + 1);
+    ASSERT_EQ(entries.size(), k + 1);
+    EXPECT_EQ(entries[k].size_bytes, c.read);
+  }
+}
+
+// A client that goes away in the middle of a streamed answer on lanes: the write from the pool
+// fails, the relay stops reading the upstream, the exchange is recorded and the proxy serves on.
+TEST(ProxyForwarding, AClientLeavingAStreamedAnswerOnLanesEndsTheRelay) {
+  FloodingUpstream flood;
+  test::RunningProxy proxy(test::quick_proxy_tuning(), {}, true);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(proxy.port());
+  target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+  const std::string request = "GET http://127.0.0.1:" + std::to_string(flood.port()) + "/flood HTTP/1.1\r\n\r\n";
+  ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
+  char buffer[65536];
+  std::size_t received = 0;
+  for (int i = 0; i < 500 && received < 1'000'000; ++i) {
+    const auto got = ::recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    received += static_cast<std::size_t>(got);
+  }
+  ::close(client);
+  EXPECT_GE(received, 1'000'000u);
+
+  const auto entries = proxy.wait_for_entries(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().status, 200);
+  EXPECT_LT(flood.written(), 256u * 1024 * 1024) << "the upstream is let go";
+
+  LoopbackHttpServer upstream(answer_for);
+  const auto after = send_raw(proxy.port(), get(upstream, "/size/100"));
+  EXPECT_TRUE(after.body == pattern(100));
 }
 
 }  // namespace
