@@ -29,6 +29,9 @@ constexpr std::size_t kStreamBufferLimit = 256 * 1024;
 // Bytes curl reads from the socket at a time for a streamed body: fewer, larger chunks
 // for a reader that relays them on.
 constexpr long kStreamReceiveBuffer = 256 * 1024;
+// A streamed piece from curl at least this large means a bulk body: the pending buffer, empty
+// after each hand-over, then takes room for the whole limit at once instead of growing by copies.
+constexpr std::size_t kBulkPieceBytes = 16 * 1024;
 // Body bytes of a redirect answer read (and dropped) before its connection is given up.
 constexpr std::size_t kRedirectDrainLimit = 64 * 1024;
 
@@ -227,6 +230,7 @@ std::size_t HttpTransfer::queue_decoded_for_reader(std::string_view bytes) {
     return CURL_WRITEFUNC_PAUSE;  // not fed to the decoder yet: curl hands them over again
   }
   decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) {
+    reserve_pending(piece.size());
     pending_.append(piece);
     return true;
   });
@@ -263,9 +267,14 @@ std::size_t HttpTransfer::queue_for_reader(std::string_view bytes) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;  // curl hands the same bytes over again after the resume
   }
+  reserve_pending(bytes.size());
   pending_.append(bytes);
   serve_reader();
   return bytes.size();
+}
+
+void HttpTransfer::reserve_pending(std::size_t incoming) {
+  if (pending_.empty() && incoming >= kBulkPieceBytes) pending_.reserve(kStreamBufferLimit + incoming);
 }
 
 void HttpTransfer::read_chunk(std::uint64_t read_id, PendingCompletion<ChunkSignature> on_chunk) {

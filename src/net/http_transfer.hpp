@@ -45,6 +45,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   std::size_t take_body(std::string_view bytes);
   std::size_t collect(std::string_view bytes);
   std::size_t queue_for_reader(std::string_view bytes);
+  // Room for a bulk body's next hand-over in the empty pending buffer.
+  void reserve_pending(std::size_t incoming);
   std::size_t collect_decoded(std::string_view bytes);
   std::size_t queue_decoded_for_reader(std::string_view bytes);
 
