@@ -117,7 +117,7 @@ async function measure(subject) {
 }
 
 const rows = [
-  [`start-up to first answered command (best of ${STARTUP_LAUNCHES}; goal within ×1.30 of the floor)`, "startup", "ms", 1000],
+  [`start-up to first answered command (best of ${STARTUP_LAUNCHES})`, "startup", "ms", 1000, 1.3],
   ["  of it: process start to page navigation", "toPage", "ms", null],
   ["  of it: page navigation to first answer", "inPage", "ms", null],
   ["memory (PSS, app + WebKit processes)", "memory", "MiB", 200],
@@ -141,8 +141,11 @@ for (let i = 1; i < STARTUP_LAUNCHES; i += 1) {
   }
 }
 console.log("figure | korvesta | floor | ratio | goal");
-for (const [name, key, unit, goal] of rows) {
+for (const [name, key, unit, goal, ratioGoal] of rows) {
   const ratio = floor[key] > 0 ? (korvesta[key] / floor[key]).toFixed(2) : "n/a";
-  const target = goal === null ? "-" : `< ${goal} ${unit} ${korvesta[key] <= goal ? "met" : "MISSED"}`;
+  let target = goal === null ? "-" : `< ${goal} ${unit} ${korvesta[key] <= goal ? "met" : "MISSED"}`;
+  if (ratioGoal !== undefined) {
+    target += `; within ×${ratioGoal.toFixed(2)} of the floor ${Number(ratio) <= ratioGoal ? "met" : "MISSED"}`;
+  }
   console.log(`${name} | ${korvesta[key].toFixed(3)} ${unit} | ${floor[key].toFixed(3)} ${unit} | ×${ratio} | ${target}`);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "models/json_writer.hpp"
+#include "util/huge_pages.hpp"
 #include "util/utf8.hpp"
 
 namespace korvesta::json_out {
@@ -65,18 +66,29 @@ void append_string(std::string& out, std::string_view text) {
   // typical JSON text inside it); more room is made only when escapes outrun it.
   // Room one word of input may take: each byte stores at most eight (an escape, padded).
   constexpr std::ptrdiff_t kRoomPerWord = 64;
-  std::size_t at = out.size();
-  out.resize(at + size + size / 8 + kRoomPerWord + 2);
-  char* cursor = out.data() + at;
+  const std::size_t start = out.size();
+  const std::size_t reserved = out.capacity();
+  out.resize(start + size + size / 8 + kRoomPerWord + 2);
+  if (out.capacity() != reserved) advise_huge_pages(out);
+  char* cursor = out.data() + start;
   char* end = out.data() + out.size();
+  std::size_t pos = 0;
+  // Room for the rest of the text at the rate escapes took so far, an eighth more besides; never
+  // less than an eighth more than now, so the growth stays geometric. Doubling instead would
+  // fill and copy megabytes a large body never uses.
   const auto make_room = [&] {
-    at = static_cast<std::size_t>(cursor - out.data());
-    out.resize(out.size() * 2);
+    const std::size_t at = static_cast<std::size_t>(cursor - out.data());
+    const std::size_t remaining = size - pos;
+    const double rate = pos > 0 ? static_cast<double>(at - start) / static_cast<double>(pos) : 1.0;
+    const auto for_rest = static_cast<std::size_t>(static_cast<double>(remaining) * std::max(rate, 1.0));
+    const std::size_t wanted = at + for_rest + remaining / 8 + kRoomPerWord + 2;
+    const std::size_t capacity = out.capacity();
+    out.resize(std::max(wanted, out.size() + out.size() / 8 + kRoomPerWord));
+    if (out.capacity() != capacity) advise_huge_pages(out);
     cursor = out.data() + at;
     end = out.data() + out.size();
   };
   *cursor++ = '"';
-  std::size_t pos = 0;
   while (pos < size) {
     if (end - cursor < kRoomPerWord) make_room();
     if (pos + 8 <= size) {

@@ -8,6 +8,7 @@
 
 #include "net/http_engine.hpp"
 #include "net/reason_phrases.hpp"
+#include "util/huge_pages.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -249,6 +250,7 @@ std::size_t HttpTransfer::collect(std::string_view bytes) {
     } else if (length > body_.size() + bytes.size()) {
       // Once the first allocation is full, straight to the announced length instead of doubling.
       body_.reserve(std::min(length, body_limit_) + kBodyParsePadding);
+      advise_huge_pages(body_);
     }
   }
   std::size_t room = body_limit_ - body_.size();

@@ -8,6 +8,7 @@
 
 #include "models/json_writer.hpp"
 #include "net/json_path_walk.hpp"
+#include "util/huge_pages.hpp"
 
 namespace korvesta::net {
 
@@ -84,6 +85,18 @@ std::size_t max_nesting(std::string_view text) {
   return deepest;
 }
 
+// The parser's buffers grow with the text; the sizes are lower bounds of what was allocated.
+void advise_parser_huge_pages(simdjson::dom::parser& parser, std::size_t capacity) {
+  if (capacity < kHugePageAdviceMinBytes) return;
+  // The document's buffers would otherwise be made inside parse(), too late for the advice.
+  if (parser.doc.capacity() < capacity && parser.doc.allocate(capacity) != simdjson::SUCCESS) return;
+  advise_huge_pages(parser.doc.tape.get(), (capacity + 3) * sizeof(std::uint64_t));
+  advise_huge_pages(parser.doc.string_buf.get(), 5 * capacity / 3);
+  if (parser.implementation) {
+    advise_huge_pages(parser.implementation->structural_indexes.get(), capacity * sizeof(std::uint32_t));
+  }
+}
+
 // Parses with the depth bound. The parser's own bound lets one level less through, except
 // where the deepest container is empty, so a text it finds too deep is parsed again one level
 // looser and its nesting counted.
@@ -91,6 +104,7 @@ simdjson::error_code parse_bounded(simdjson::dom::parser& parser, std::string_vi
                                    JsonElement& root) {
   const std::size_t capacity = std::max<std::size_t>(text.size(), 1);
   if (parser.allocate(capacity, kMaxResponseJsonDepth) != simdjson::SUCCESS) return simdjson::MEMALLOC;
+  advise_parser_huge_pages(parser, capacity);
   auto error = parser.parse(text.data(), text.size(), !padded).get(root);
   if (error != simdjson::DEPTH_ERROR) return error;
   if (parser.allocate(capacity, kMaxResponseJsonDepth + 1) != simdjson::SUCCESS) return simdjson::MEMALLOC;

@@ -161,6 +161,12 @@ TEST(JsonWriter, TextEscapesReadTheSameAtEveryPlaceInALongText) {
   for (int i = 0; i < 100000; ++i) expected += "\\\"";
   for (int i = 0; i < 1000; ++i) expected += "\\u0001";
   EXPECT_EQ(quotes, expected + "\"");
+  // Plain at first, so the room made on the way is measured for plain text, then escapes only.
+  std::string late;
+  json_out::append_string(late, std::string(100000, 'a') + std::string(20000, '\x01'));
+  std::string late_expected = "\"" + std::string(100000, 'a');
+  for (int i = 0; i < 20000; ++i) late_expected += "\\u0001";
+  EXPECT_EQ(late, late_expected + "\"");
 }
 
 TEST(JsonWriter, SettingsPrettyForm) {
