@@ -4,7 +4,7 @@
 #   small requests without keep-alive: `ab -X` through the proxy vs through tinyproxy;
 #   200 MB plain: curl through the proxy (and tinyproxy) vs direct;
 #   200 MB over TLS: curl -p through the proxy's CONNECT tunnel vs direct TLS.
-# Each figure is the best of a few rounds. Installs its peers (nginx-light, apache2-utils,
+# Each figure is the best of a few rounds, the two sides of a ratio alternating. Installs its peers (nginx-light, apache2-utils,
 # tinyproxy, curl, openssl) when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -128,14 +128,26 @@ best_rps() {  # best requests per second of `ab` through the given proxy
   done
   echo "$best"
 }
-best_speed() {  # best bytes per second of curl with the given arguments, checking the size
-  local best=0 speed size
+speed_of() {  # bytes per second of one curl download with the given arguments, checking the size
+  local speed size
+  read -r speed size < <(curl -s -o /dev/null -w '%{speed_download} %{size_download}\n' "$@")
+  [ "$size" = $((big_mb * 1024 * 1024)) ] || { echo "$name: a download came short ($size bytes): $*" >&2; exit 1; }
+  echo "$speed"
+}
+faster() { awk -v a="$1" -v b="$2" 'BEGIN {print (b > a) ? b : a}'; }
+# The best speeds of two ways to fetch the same URL, rounds alternating between them, so a
+# change in the machine's load falls on both alike. Prints "first second".
+best_speeds() {  # URL, then the first way's curl arguments, "--", the second way's
+  local url=$1 first=() second=() best_first=0 best_second=0
+  shift
+  while [ "$1" != -- ]; do first+=("$1"); shift; done
+  shift
+  second=("$@")
   for _ in $(seq 1 "$rounds"); do
-    read -r speed size < <(curl -s -o /dev/null -w '%{speed_download} %{size_download}\n' "$@")
-    [ "$size" = $((big_mb * 1024 * 1024)) ] || { echo "$name: a download came short ($size bytes): $*" >&2; exit 1; }
-    best=$(awk -v a="$best" -v b="$speed" 'BEGIN {print (b > a) ? b : a}')
+    best_first=$(faster "$best_first" "$(speed_of "${first[@]}" "$url")")
+    best_second=$(faster "$best_second" "$(speed_of "${second[@]}" "$url")")
   done
-  echo "$best"
+  echo "$best_first $best_second"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 mbps() { awk -v a="$1" 'BEGIN {printf "%.0f MB/s", a / 1048576}'; }
@@ -147,15 +159,14 @@ printf '  small requests, ab -X -n %s -c %s, no keep-alive: proxy %s req/s, tiny
   "$small_requests" "$concurrency" "$ours_rps" "$tiny_rps" "$(ratio "$ours_rps" "$tiny_rps")"
 
 big="http://127.0.0.1:$http_port/big"
-direct=$(best_speed "$big")
-ours=$(best_speed -x "http://127.0.0.1:$proxy_port" "$big")
-tiny=$(best_speed -x "http://127.0.0.1:$tiny_port" "$big")
+read -r direct ours < <(best_speeds "$big" -- -x "http://127.0.0.1:$proxy_port")
+read -r _ tiny < <(best_speeds "$big" -- -x "http://127.0.0.1:$tiny_port")
 printf '  %s MB plain: direct %s, proxy %s (%s of direct, goal >= 0.5), tinyproxy %s (%s)\n' "$big_mb" \
   "$(mbps "$direct")" "$(mbps "$ours")" "$(ratio "$ours" "$direct")" "$(mbps "$tiny")" "$(ratio "$tiny" "$direct")"
 
 secure="https://127.0.0.1:$tls_port/big"
-direct_tls=$(best_speed --cacert "$work/ca.pem" "$secure")
-tunnel=$(best_speed --cacert "$work/ca.pem" -p -x "http://127.0.0.1:$proxy_port" "$secure")
+read -r direct_tls tunnel < <(best_speeds "$secure" --cacert "$work/ca.pem" -- \
+  --cacert "$work/ca.pem" -p -x "http://127.0.0.1:$proxy_port")
 printf '  %s MB TLS: direct %s, CONNECT tunnel %s (%s of direct, goal >= 0.8)\n' "$big_mb" \
   "$(mbps "$direct_tls")" "$(mbps "$tunnel")" "$(ratio "$tunnel" "$direct_tls")"
 

@@ -2,12 +2,30 @@
 
 #include <stdlib.h>
 
+#include <array>
+#include <cstring>
+
 namespace korvesta {
 
+namespace {
+
+// Random bytes drawn from the kernel at once for this many ids: a busy stream or a run of
+// sends makes thousands of ids a second, and each draw is a system call.
+constexpr std::size_t kIdsPerDraw = 16;
+
+}  // namespace
+
 UuidBytes random_uuid_bytes() {
+  thread_local std::array<std::uint8_t, kIdsPerDraw * sizeof(UuidBytes)> stock;
+  thread_local std::size_t used = stock.size();
+  if (used == stock.size()) {
+    // glibc's arc4random draws from the kernel's generator and cannot fail.
+    arc4random_buf(stock.data(), stock.size());
+    used = 0;
+  }
   UuidBytes bytes;
-  // glibc's arc4random draws from the kernel's generator and cannot fail.
-  arc4random_buf(bytes.data(), bytes.size());
+  std::memcpy(bytes.data(), stock.data() + used, bytes.size());
+  used += bytes.size();
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   return bytes;

@@ -14,6 +14,7 @@
 
 #include "net/http_client.hpp"
 #include "net/http_engine.hpp"
+#include "support/loopback_http_server.hpp"
 #include "support/loopback_tls_server.hpp"
 #include "update/program_replace.hpp"
 #include "update/update_error.hpp"
@@ -140,6 +141,14 @@ TEST_F(UpdaterFlow, CheckFailuresSayWhatWasWrong) {
   EXPECT_EQ(failure(config()), "updater: the update server answered HTTP 404 Not Found");
   serve("/downloads/korvesta/latest.json", ok_reply(manifest("0.3.0", "http://h/a.tar.gz", "s")));
   EXPECT_EQ(failure(config()), "updater: the update archive's address is not https: http://h/a.tar.gz");
+  // A manifest that arrives over plain http after a redirect is refused as well.
+  test::LoopbackHttpServer plain_server([](const test::RecordedRequest&) {
+    return test::reply(200, {}, manifest("0.3.0", "https://h/a.tar.gz", "s"));
+  });
+  const std::string plain_url = plain_server.url("/latest.json");
+  serve("/downloads/korvesta/latest.json",
+        "HTTP/1.1 302 Found\r\nLocation: " + plain_url + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(failure(config()), "updater: the update server was redirected away from https: " + plain_url);
 }
 
 TEST_F(UpdaterFlow, InstallsAVerifiedArchiveKeepingTheMode) {
