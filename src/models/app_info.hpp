@@ -8,13 +8,16 @@
 namespace korvesta {
 
 inline constexpr std::string_view kProductName = "Korvesta";
-inline constexpr std::string_view kAppVersion = KORVESTA_VERSION;
 inline constexpr std::string_view kAppIdentifier = "dev.trevalis.korvesta";
 
-// Result of get_app_info; the three constants are the members' defaults.
+// The running program's version, read from one place in its data at run time rather than folded
+// into each use, so every report of it (log, get_app_info, the update check) agrees with the file.
+std::string_view app_version();
+
+// Result of get_app_info; the name, version and identifier above are the members' defaults.
 struct AppInfo {
   std::string name{kProductName};
-  std::string version{kAppVersion};
+  std::string version{app_version()};
   std::string identifier{kAppIdentifier};
   std::string workspace_path;
 

@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 
+#include "models/app_info.hpp"
 #include "shell/automation.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/embedded_assets.hpp"
@@ -36,7 +37,7 @@ void on_activate(GApplication*, gpointer data) {
   shell.host->build_state(resolve_data_dir());
   shell.host->bind_shared_http_engine();
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
-  shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(kVersion) + " started");
+  shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(app_version()) + " started");
   shell.updater = make_updater_state(shell.automation, shell.program);
   create_main_window(shell);
 }

@@ -5,7 +5,6 @@
 namespace korvesta::shell {
 
 inline constexpr std::string_view kProductName = "Korvesta";
-inline constexpr std::string_view kVersion = KORVESTA_VERSION;
 // Names the session-bus uniqueness, the data folder and the log folder.
 inline constexpr std::string_view kApplicationId = "dev.trevalis.korvesta";
 inline constexpr std::string_view kWindowTitle = "Korvesta — Trevalis";

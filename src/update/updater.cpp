@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "models/app_info.hpp"
 #include "net/http_client.hpp"
 #include "net/http_error.hpp"
 #include "update/minisign.hpp"
@@ -42,7 +43,7 @@ std::string transfer_text(const net::HttpTransferError& error) {
 }  // namespace
 
 UpdaterConfig built_in_updater_config() {
-  return {KORVESTA_UPDATE_ENDPOINT, KORVESTA_UPDATE_PUBLIC_KEY, KORVESTA_VERSION};
+  return {KORVESTA_UPDATE_ENDPOINT, KORVESTA_UPDATE_PUBLIC_KEY, std::string(app_version())};
 }
 
 boost::asio::awaitable<std::optional<UpdateOffer>> check_for_update(const net::HttpClient& client,

@@ -137,6 +137,10 @@ describe("signed self-update", () => {
     assert.equal(statSync(`/proc/${pid}/exe`).ino, statSync(program).ino);
     assert.ok(readFileSync(`/proc/${pid}/exe`).includes("0.2.9"));
     assert.ok(isRunning(pid), "the program restarted in place");
+    // Each start writes one line with the version it runs.
+    const [first, second] = readLines(logFile(env));
+    assert.match(first, /Korvesta 0\.2\.1 started$/);
+    assert.match(second, /Korvesta 0\.2\.9 started$/);
     process.kill(pid, "SIGTERM");
     await waitFor(() => !isRunning(pid), EXIT_MS, "the restarted program to end");
   });
