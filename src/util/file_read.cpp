@@ -52,7 +52,9 @@ std::string read_file_bounded(const std::filesystem::path& path, std::uint64_t l
     // Sizes can lie (files under /proc say 0, a file may grow): the limit holds for what is read.
     for (;;) {
       const std::size_t had = bytes.size();
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, limit + 1 - had));
+      // One byte past the limit is asked for, to see that it is passed; `had` never exceeds it here.
+      const std::uint64_t room = limit - had;
+      const std::size_t want = room >= kReadChunk ? kReadChunk : static_cast<std::size_t>(room + 1);
       bytes.resize(had + want);
       const ssize_t got = ::read(file.get(), bytes.data() + had, want);
       if (got < 0) {
