@@ -4,8 +4,8 @@
 #   small requests without keep-alive: `ab -X` through the proxy vs through tinyproxy;
 #   200 MB plain: curl through the proxy (and tinyproxy) vs direct;
 #   200 MB over TLS: curl -p through the proxy's CONNECT tunnel vs direct TLS.
-# Each figure is the best of a few rounds, the two sides of a ratio alternating. Installs its peers (nginx-light, apache2-utils,
-# tinyproxy, curl, openssl) when they are missing.
+# Each figure is the best of a few rounds, the two sides of a ratio alternating. Installs its
+# peers (nginx-light, apache2-utils, tinyproxy, curl, openssl) when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -13,7 +13,7 @@ namespace {
 using testing::TempFolder;
 using testing::write_file;
 
-// The limit holds for the bytes read, up to the largest limit there is; "" marks a refusal.
+// The limit holds for the bytes read, up to the largest limit there is.
 TEST(ReadFileBounded, TheLimitHoldsForWhatIsRead) {
   const std::string big(200 * 1024, 'b');  // more than one read piece
   const struct {
