@@ -3,8 +3,9 @@
 //   the same stream to /dev/null (goal: within 3x);
 // - 10,000 WebSocket echo round trips through ws_send vs a Node ws client doing the same in a
 //   process of its own (goal: at least as fast). The driver is a process of its own too, as
-//   curl is for SSE; the same client inside this process, beside the echo server with no
-//   process hop at all, is shown for reference.
+//   curl is for SSE. Shown for reference: the same client behind the driver's pipe protocol
+//   (the same process hops per round trip as ws_send), and inside this process, beside the
+//   echo server, with no process hop at all.
 // Best of a few rounds each; every server is on 127.0.0.1.
 import { execFile, spawn } from "node:child_process";
 import path from "node:path";
@@ -19,7 +20,9 @@ const ROUND_TRIPS = Number(process.env.WS_ROUND_TRIPS ?? 10_000);
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 // Bound of one measured run; a stuck run fails the benchmark instead of hanging it.
 const RUN_MS = 120_000;
-const echoClient = path.join(path.dirname(fileURLToPath(import.meta.url)), "lib/ws_echo_client.mjs");
+const lib = path.join(path.dirname(fileURLToPath(import.meta.url)), "lib");
+const echoClient = path.join(lib, "ws_echo_client.mjs");
+const pipePeer = [process.execPath, path.join(lib, "ws_pipe_peer.mjs")];
 
 const best = async (measure) => {
   let fastest = Infinity;
@@ -48,8 +51,9 @@ function sseThroughCurl(url) {
   });
 }
 
-async function echoesThroughDriver(url) {
-  const driver = startDriver();
+// Through the driver, or through `program` speaking its protocol.
+async function echoesThroughPipe(url, program) {
+  const driver = startDriver(program ? { program } : {});
   const channel = driver.channel();
   const id = await driver.call("ws_connect", { url, headers: [], onFrame: channel.arg });
   const started = performance.now();
@@ -102,10 +106,12 @@ try {
   const curl = await best(() => sseThroughCurl(sseUrl));
   console.log(`sse: ${EVENTS} events  sse_connect ${ours.toFixed(0)} ms  curl -N ${curl.toFixed(0)} ms  ratio ${(ours / curl).toFixed(2)}x (goal <= 3x)`);
 
-  const echoes = await best(() => echoesThroughDriver(wsServer.url()));
+  const echoes = await best(() => echoesThroughPipe(wsServer.url()));
   const peer = await best(() => echoesThroughNodeWsProcess(wsServer.url()));
+  const piped = await best(() => echoesThroughPipe(wsServer.url(), pipePeer));
   const here = await best(() => echoesThroughNodeWsHere(wsServer.url()));
-  console.log(`ws: ${ROUND_TRIPS} echo round trips  ws_send ${echoes.toFixed(0)} ms  node ws in its own process ${peer.toFixed(0)} ms  ratio ${(echoes / peer).toFixed(2)}x (goal <= 1x, against the own-process client)  [node ws in the server's process ${here.toFixed(0)} ms, ${(echoes / here).toFixed(2)}x]`);
+  const against = (ms) => `${ms.toFixed(0)} ms, ${(echoes / ms).toFixed(2)}x`;
+  console.log(`ws: ${ROUND_TRIPS} echo round trips  ws_send ${echoes.toFixed(0)} ms  node ws in its own process ${peer.toFixed(0)} ms  ratio ${(echoes / peer).toFixed(2)}x (goal <= 1x, against the own-process client)  [node ws behind the same pipe protocol ${against(piped)}; node ws in the server's process ${against(here)}]`);
 } finally {
   await sseServer.close();
   await wsServer.close();

@@ -13,9 +13,10 @@ export const driverBinary = process.env.KORVESTA_DRIVER ?? path.join(repoRoot, "
 // How long a wait for an answer or a frame may take at most.
 export const WAIT_MS = 15_000;
 
-export function startDriver({ env = {} } = {}) {
+// `program` is the command line to start instead of the driver: a peer that speaks its protocol.
+export function startDriver({ env = {}, program = [driverBinary] } = {}) {
   const home = mkdtempSync(path.join(os.tmpdir(), "korvesta-driver-"));
-  const child = spawn(driverBinary, [], {
+  const child = spawn(program[0], program.slice(1), {
     env: { PATH: process.env.PATH, HOME: home, ...env },
     stdio: ["pipe", "pipe", "inherit"],
   });
