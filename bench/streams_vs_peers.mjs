@@ -53,7 +53,7 @@ function sseThroughCurl(url) {
 
 // Through the driver, or through `program` speaking its protocol.
 async function echoesThroughPipe(url, program) {
-  const driver = startDriver(program ? { program } : {});
+  const driver = startDriver({ program });
   const channel = driver.channel();
   const id = await driver.call("ws_connect", { url, headers: [], onFrame: channel.arg });
   const started = performance.now();
