@@ -4,6 +4,7 @@
 // like; the frames have the driver's shape. Exits when its input ends.
 import { randomUUID } from "node:crypto";
 
+import { readLines } from "../../tests/support/driver_process.mjs";
 import { ws } from "../../tests/support/stream_servers.mjs";
 
 const sessions = new Map();
@@ -52,17 +53,7 @@ function take({ id, cmd, args }) {
   return process.stdout.write(refuse(id, `${cmd} is not served here`));
 }
 
-let rest = "";
-process.stdin.setEncoding("utf8");
-process.stdin.on("data", (part) => {
-  rest += part;
-  let end;
-  while ((end = rest.indexOf("\n")) >= 0) {
-    const text = rest.slice(0, end);
-    rest = rest.slice(end + 1);
-    if (text) take(JSON.parse(text));
-  }
-});
+readLines(process.stdin, (text) => take(JSON.parse(text)));
 process.stdin.on("end", () => {
   for (const { socket } of sessions.values()) socket.terminate();
   process.exit(0);

@@ -13,6 +13,21 @@ export const driverBinary = process.env.KORVESTA_DRIVER ?? path.join(repoRoot, "
 // How long a wait for an answer or a frame may take at most.
 export const WAIT_MS = 15_000;
 
+// Hands each non-empty line of a text stream to `take`, without its newline.
+export function readLines(stream, take) {
+  let rest = "";
+  stream.setEncoding("utf8");
+  stream.on("data", (part) => {
+    rest += part;
+    let end;
+    while ((end = rest.indexOf("\n")) >= 0) {
+      const line = rest.slice(0, end);
+      rest = rest.slice(end + 1);
+      if (line) take(line);
+    }
+  });
+}
+
 // `program` is the command line to start instead of the driver: a peer that speaks its protocol.
 export function startDriver({ env = {}, program = [driverBinary] } = {}) {
   const home = mkdtempSync(path.join(os.tmpdir(), "korvesta-driver-"));
@@ -24,7 +39,6 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
   let nextChannel = 1;
   const answers = new Map();
   const channels = new Map();
-  let rest = "";
 
   const take = (line) => {
     const message = JSON.parse(line);
@@ -38,16 +52,7 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
     answers.delete(message.id);
     if ("ok" in message) answer.resolve(message.ok); else answer.reject(message.error);
   };
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (part) => {
-    rest += part;
-    let end;
-    while ((end = rest.indexOf("\n")) >= 0) {
-      const line = rest.slice(0, end);
-      rest = rest.slice(end + 1);
-      if (line) take(line);
-    }
-  });
+  readLines(child.stdout, take);
   const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
 
   return {
