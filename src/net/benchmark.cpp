@@ -225,11 +225,11 @@ awaitable<void> send_benchmark_request(RunShared& run, const net::HttpClient& cl
     key = net::status_code_key(status);
     (status >= 200 && status <= 399 ? run.succeeded : run.failed).fetch_add(1);
   }
-  {
-    std::lock_guard lock(run.stats_mutex);
-    run.stats.latencies.push_back(latency_ms);
-    ++run.stats.histogram[key];
-  }
+  // Counted and reported under the lock: lanes on other threads would otherwise hand their
+  // progress over out of order, and the last one seen could be short of the run's end.
+  std::lock_guard lock(run.stats_mutex);
+  run.stats.latencies.push_back(latency_ms);
+  ++run.stats.histogram[key];
   const std::uint64_t n = run.completed.fetch_add(1) + 1;
   if (net::progress_due(n, run.request_count, run.progress_step)) send_progress(run, n);
 }
