@@ -12,8 +12,8 @@
 #include <boost/asio/use_future.hpp>
 
 #include "keep_alive_peer.hpp"
-#include "net/http_client.hpp"
-#include "net/http_engine.hpp"
+#include "net/http/http_client.hpp"
+#include "net/http/http_engine.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "commands/http.hpp"
 #include "commands/runner.hpp"
 #include "keep_alive_peer.hpp"
-#include "net/http_engine.hpp"
+#include "net/http/http_engine.hpp"
 #include "state/app_state.hpp"
 
 namespace {

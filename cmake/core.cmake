@@ -5,7 +5,7 @@ list(FILTER KORVESTA_CORE_SOURCES EXCLUDE REGEX "/src/shell/|/src/main\\.cpp$")
 # Sources that include Boost.Beast compile in the heavy_compile pool. A job pool is a target
 # property, so they form an object library whose objects go into korvesta_core, built with
 # its flags.
-set(KORVESTA_HEAVY_SOURCES ${PROJECT_SOURCE_DIR}/src/net/websocket_session.cpp)
+set(KORVESTA_HEAVY_SOURCES ${PROJECT_SOURCE_DIR}/src/net/stream/websocket_session.cpp)
 list(REMOVE_ITEM KORVESTA_CORE_SOURCES ${KORVESTA_HEAVY_SOURCES})
 add_library(korvesta_core_heavy OBJECT ${KORVESTA_HEAVY_SOURCES})
 korvesta_project_target(korvesta_core_heavy)
@@ -27,5 +27,5 @@ target_link_libraries(korvesta_core PUBLIC
   Threads::Threads)
 
 # The benchmark's figures round exactly as written: no fast-math, no fused multiply-adds.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/net/benchmark_stats.cpp
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/net/bench/benchmark_stats.cpp
   PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")

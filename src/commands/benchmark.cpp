@@ -1,7 +1,7 @@
 #include "commands/benchmark.hpp"
 
 #include "models/codec.hpp"
-#include "net/benchmark_manager.hpp"
+#include "net/bench/benchmark_manager.hpp"
 #include "state/app_state.hpp"
 
 namespace korvesta::commands::benchmark {

@@ -5,7 +5,7 @@
 
 #include "models/codec.hpp"
 #include "net/redact.hpp"
-#include "net/request_execute.hpp"
+#include "net/http/request_execute.hpp"
 #include "state/app_state.hpp"
 #include "util/deferred_release.hpp"
 #include "util/random_uuid.hpp"

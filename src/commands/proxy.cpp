@@ -1,7 +1,7 @@
 #include "commands/proxy.hpp"
 
 #include "models/codec.hpp"
-#include "net/proxy.hpp"
+#include "net/proxy/proxy.hpp"
 #include "state/app_state.hpp"
 
 namespace korvesta::commands::proxy {

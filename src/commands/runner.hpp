@@ -3,7 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "models/run.hpp"
-#include "net/runner.hpp"
+#include "net/runner/runner.hpp"
 
 namespace korvesta {
 class AppState;

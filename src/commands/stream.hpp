@@ -5,8 +5,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "lib/ipc.hpp"
-#include "net/sse_manager.hpp"
-#include "net/websocket_manager.hpp"
+#include "net/stream/sse_manager.hpp"
+#include "net/stream/websocket_manager.hpp"
 
 namespace korvesta {
 class AppState;

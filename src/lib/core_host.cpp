@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "net/http_engine.hpp"
+#include "net/http/http_engine.hpp"
 #include "state/app_state.hpp"
 
 namespace korvesta {

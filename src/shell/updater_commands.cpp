@@ -7,8 +7,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "net/http_client.hpp"
-#include "net/http_engine.hpp"
+#include "net/http/http_client.hpp"
+#include "net/http/http_engine.hpp"
 #include "shell/json_fields.hpp"
 #include "shell/shell_context.hpp"
 #include "state/paths.hpp"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "models/response.hpp"
-#include "net/benchmark_manager.hpp"
-#include "net/collection_runner.hpp"
-#include "net/mock_service.hpp"
-#include "net/proxy_service.hpp"
-#include "net/sse_manager.hpp"
-#include "net/websocket_manager.hpp"
+#include "net/bench/benchmark_manager.hpp"
+#include "net/runner/collection_runner.hpp"
+#include "net/mock/mock_service.hpp"
+#include "net/proxy/proxy_service.hpp"
+#include "net/stream/sse_manager.hpp"
+#include "net/stream/websocket_manager.hpp"
 #include "settings/settings_store.hpp"
 
 namespace korvesta {

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "models/app_info.hpp"
-#include "net/http_client.hpp"
-#include "net/http_error.hpp"
+#include "net/http/http_client.hpp"
+#include "net/http/http_error.hpp"
 #include "update/minisign.hpp"
 #include "update/program_replace.hpp"
 #include "update/semantic_version.hpp"

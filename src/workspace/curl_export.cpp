@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/response_view.hpp"
+#include "net/http/response_view.hpp"
 #include "util/form_urlencoded.hpp"
 #include "util/unicode_space.hpp"
 #include "workspace/curl.hpp"

@@ -5,7 +5,7 @@
 
 #include "models_ext/yaml_json.hpp"
 #include "net/redact.hpp"
-#include "net/response_view.hpp"
+#include "net/http/response_view.hpp"
 #include "util/unicode_space.hpp"
 #include "util/url.hpp"
 

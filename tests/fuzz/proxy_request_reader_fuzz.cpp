@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/proxy_request_reader.hpp"
-#include "net/proxy_text.hpp"
+#include "net/proxy/proxy_request_reader.hpp"
+#include "net/proxy/proxy_text.hpp"
 
 using korvesta::net::ProxyReadFailure;
 using korvesta::net::ProxyRequest;

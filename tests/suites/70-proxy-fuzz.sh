@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc \
-  tests/fuzz/proxy_request_reader_fuzz.cpp src/net/proxy_request_reader.cpp src/util/utf8.cpp \
+  tests/fuzz/proxy_request_reader_fuzz.cpp src/net/proxy/proxy_request_reader.cpp src/util/utf8.cpp \
   src/util/unicode_space.cpp -lsimdjson -o "$out/proxy-request-reader-fuzz" || fail "the fuzzer did not build"
 
 # New inputs go to a scratch folder; the seeds in the tree stay as they are.

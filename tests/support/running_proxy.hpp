@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/runtime.hpp"
-#include "net/proxy.hpp"
+#include "net/proxy/proxy.hpp"
 
 namespace korvesta::test {
 

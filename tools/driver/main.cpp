@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/core_host.hpp"
-#include "net/http_engine.hpp"
+#include "net/http/http_engine.hpp"
 #include "state/paths.hpp"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "error/korvesta_error.hpp"
 #include "models/settings.hpp"
-#include "net/benchmark_manager.hpp"
-#include "net/collection_runner.hpp"
-#include "net/mock_service.hpp"
-#include "net/proxy_service.hpp"
-#include "net/sse_manager.hpp"
-#include "net/websocket_manager.hpp"
+#include "net/bench/benchmark_manager.hpp"
+#include "net/runner/collection_runner.hpp"
+#include "net/mock/mock_service.hpp"
+#include "net/proxy/proxy_service.hpp"
+#include "net/stream/sse_manager.hpp"
+#include "net/stream/websocket_manager.hpp"
 
 namespace korvesta {
 namespace {

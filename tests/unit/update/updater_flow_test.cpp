@@ -12,8 +12,8 @@
 #include <map>
 #include <mutex>
 
-#include "net/http_client.hpp"
-#include "net/http_engine.hpp"
+#include "net/http/http_client.hpp"
+#include "net/http/http_engine.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_tls_server.hpp"
 #include "update/program_replace.hpp"

@@ -5,7 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "net/request_execute.hpp"
+#include "net/http/request_execute.hpp"
 #include "support/loopback_http_server.hpp"
 #include "workspace/curl.hpp"
 
