@@ -49,6 +49,9 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes as text, each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF) to out.
+void append_utf8(std::string& out, char32_t code_point);
+
 // Appends the lossy text of the bytes to out.
 void append_utf8_lossy(std::string& out, std::string_view bytes);
 

@@ -11,11 +11,12 @@
 namespace korvesta::workspace {
 
 // Cuts a command line into words by a small subset of POSIX shell quoting: single quotes,
-// double quotes with backslash escapes, backslashes outside quotes and backslash line
-// continuations. Throws INVALID_INPUT "unclosed quote in cURL command".
+// double quotes with backslash escapes, bash's $'...' quoting, backslashes outside quotes and
+// backslash line continuations. Throws INVALID_INPUT "unclosed quote in cURL command".
 std::vector<std::string> shell_tokenize(std::string_view command);
 
-// The request a pasted cURL command describes; unknown options are ignored. Throws
+// The request a pasted cURL command describes; options are read as curl reads them (values
+// attached or spaced, "--name=value"), unknown ones are ignored. Throws
 // INVALID_INPUT for an unclosed quote, an empty command or a command without a URL.
 HttpRequestSpec parse_curl(std::string_view command);
 

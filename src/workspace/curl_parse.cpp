@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 
@@ -9,50 +8,10 @@
 #include "util/unicode_space.hpp"
 #include "util/url.hpp"
 #include "workspace/curl.hpp"
+#include "workspace/curl_options.hpp"
 
 namespace korvesta::workspace {
 namespace {
-
-enum class Effect { Method, Header, Data, User, Url, GetSwitch, Ignore, IgnoreWithValue };
-
-struct Option {
-  std::string_view word;
-  Effect effect;
-};
-
-// Options recognised as whole words, exactly as written.
-constexpr std::array kOptions = {
-    Option{"-X", Effect::Method},
-    Option{"--request", Effect::Method},
-    Option{"-H", Effect::Header},
-    Option{"--header", Effect::Header},
-    Option{"-d", Effect::Data},
-    Option{"--data", Effect::Data},
-    Option{"--data-raw", Effect::Data},
-    Option{"--data-ascii", Effect::Data},
-    Option{"--data-binary", Effect::Data},
-    Option{"--data-urlencode", Effect::Data},
-    Option{"-u", Effect::User},
-    Option{"--user", Effect::User},
-    Option{"--url", Effect::Url},
-    Option{"-G", Effect::GetSwitch},
-    Option{"--get", Effect::GetSwitch},
-    Option{"-L", Effect::Ignore},
-    Option{"--location", Effect::Ignore},
-    Option{"-A", Effect::IgnoreWithValue},
-    Option{"-e", Effect::IgnoreWithValue},
-    Option{"-b", Effect::IgnoreWithValue},
-    Option{"-m", Effect::IgnoreWithValue},
-    Option{"--user-agent", Effect::IgnoreWithValue},
-    Option{"--referer", Effect::IgnoreWithValue},
-    Option{"--cookie", Effect::IgnoreWithValue},
-    Option{"--max-time", Effect::IgnoreWithValue},
-    Option{"--connect-timeout", Effect::IgnoreWithValue},
-};
-
-bool takes_value(Effect effect) {
-  return effect != Effect::GetSwitch && effect != Effect::Ignore;
-}
 
 char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -112,31 +71,30 @@ void set_user(ParseState& state, std::string_view value) {
   }
 }
 
-void apply_option(ParseState& state, Effect effect, const std::string& value) {
+void apply_option(ParseState& state, CurlEffect effect, const std::string& value) {
   switch (effect) {
-    case Effect::Method: {
+    case CurlEffect::Method: {
       std::string method = value;
       std::transform(method.begin(), method.end(), method.begin(), ascii_upper);
       state.method = std::move(method);
       break;
     }
-    case Effect::Header:
+    case CurlEffect::Header:
       add_header(state, value);
       break;
-    case Effect::Data:
+    case CurlEffect::Data:
       state.data.push_back(value);
       break;
-    case Effect::User:
+    case CurlEffect::User:
       set_user(state, value);
       break;
-    case Effect::Url:
+    case CurlEffect::Url:
       state.url = value;
       break;
-    case Effect::GetSwitch:
+    case CurlEffect::GetSwitch:
       state.get_switch = true;
       break;
-    case Effect::Ignore:
-    case Effect::IgnoreWithValue:
+    case CurlEffect::Ignore:
       break;
   }
 }
@@ -146,21 +104,54 @@ void consider_url_candidate(ParseState& state, const std::string& word) {
   if (has_http_scheme(word) || word.find('.') != std::string::npos) state.url = word;
 }
 
+// Reads the option at words[index] and its value; returns the index of the last word used.
+// "--name=value" and a value attached to a short letter ("-XPOST", "-sd'x'") are read like
+// their spaced forms; short switches may be grouped ("-sSL").
+std::size_t read_option(ParseState& state, const std::vector<std::string>& words, std::size_t index) {
+  const std::string& word = words[index];
+  const auto apply_with_value = [&](const CurlOption& option, std::string_view attached) {
+    if (!attached.empty()) {
+      apply_option(state, option.effect, std::string(attached));
+    } else if (index + 1 < words.size()) {
+      apply_option(state, option.effect, words[++index]);
+    }
+  };
+  if (word.starts_with("--")) {
+    const std::string_view spec = std::string_view(word).substr(2);
+    const auto equals = spec.find('=');
+    const CurlOption* option = find_long_curl_option(spec.substr(0, equals));
+    if (option == nullptr) return index;
+    if (!option->takes_value) {
+      if (equals == std::string_view::npos) apply_option(state, option->effect, {});
+    } else if (equals != std::string_view::npos) {
+      apply_option(state, option->effect, std::string(spec.substr(equals + 1)));
+    } else {
+      apply_with_value(*option, {});
+    }
+    return index;
+  }
+  for (std::size_t letter = 1; letter < word.size(); ++letter) {
+    const CurlOption* option = find_short_curl_option(word[letter]);
+    if (option == nullptr) continue;
+    if (!option->takes_value) {
+      apply_option(state, option->effect, {});
+      continue;
+    }
+    apply_with_value(*option, std::string_view(word).substr(letter + 1));
+    break;
+  }
+  return index;
+}
+
 ParseState read_words(const std::vector<std::string>& words) {
   ParseState state;
   std::size_t index = equals_ascii_nocase(words.front(), "curl") ? 1 : 0;
   for (; index < words.size(); ++index) {
     const std::string& word = words[index];
-    const auto option =
-        std::find_if(kOptions.begin(), kOptions.end(), [&](const Option& o) { return o.word == word; });
-    if (option == kOptions.end()) {
-      if (!word.starts_with('-')) consider_url_candidate(state, word);
-      continue;
-    }
-    if (!takes_value(option->effect)) {
-      apply_option(state, option->effect, {});
-    } else if (index + 1 < words.size()) {
-      apply_option(state, option->effect, words[++index]);
+    if (word.starts_with('-')) {
+      index = read_option(state, words, index);
+    } else {
+      consider_url_candidate(state, word);
     }
   }
   return state;

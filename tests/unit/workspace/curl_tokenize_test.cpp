@@ -46,8 +46,29 @@ TEST(ShellTokenize, CutsWordsByTheQuotingRules) {
   for (const auto& c : cases) EXPECT_EQ(shell_tokenize(c.command), c.words) << c.command;
 }
 
+TEST(ShellTokenize, DecodesAnsiCQuotingAsBashDoes) {
+  struct Case {
+    std::string command;
+    Words words;
+  };
+  const Case cases[] = {
+      {R"($'a\nb')", {"a\nb"}},
+      {R"(--data-raw $'{"note":"it\'s"}')", {"--data-raw", R"({"note":"it's"})"}},
+      {R"($'\a\b\e\E\f\r\t\v\\\"\?')", {"\a\b\x1b\x1b\f\r\t\v\\\"?"}},
+      {R"($'\101\0101\x41\x4g\u00e9\U0001F600')", {"A\b1A\x04g\u00e9\U0001F600"}},
+      {R"($'\cA\c?\ca')", {"\x01\x7f\x01"}},
+      {R"($'\q\x\u' $'\c')", {"\\q\\x\\u", "\\c"}},  // unknown escapes keep their backslash
+      {R"($'a\0b' $'x\x00y'z)", {"a", "xz"}},        // a NUL ends the string
+      {R"($'\uD800')", {"\uFFFD"}},
+      {R"(a$'b'c $x '$'b)", {"abc", "$x", "$b"}},  // $ is plain unless a quote follows
+      {R"("$'x'")", {"$'x'"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell_tokenize(c.command), c.words) << c.command;
+}
+
 TEST(ShellTokenize, RejectsUnclosedQuotes) {
-  const std::string commands[] = {"'abc", "\"abc", "a'b\"c", "\"a\\\"", "curl \"10.0.0.5/a", "'a'\""};
+  const std::string commands[] = {"'abc",  "\"abc", "a'b\"c", "\"a\\\"", "curl \"10.0.0.5/a",
+                                  "'a'\"", "$'a\\'"};
   for (const auto& command : commands) {
     try {
       shell_tokenize(command);
