@@ -129,12 +129,13 @@ describe("the load benchmark in the real window", () => {
         cancel.click();
         done({ waiting });
       })();`);
-    const clickedAt = Date.now();
     assert.equal(cancel.waiting, "true", "the button shows it waits for the run's id");
 
-    await driver.wait(until.elementLocated(By.css('[data-testid="bench-report"]')), UI_MS);
-    const tookMs = Date.now() - clickedAt;
-    assert.ok(tookMs < SLOW_MS + CANCEL_SLACK_MS, `the cancelled run answered after ${tookMs} ms`);
+    await driver.wait(
+      until.elementLocated(By.css('[data-testid="bench-report"]')),
+      SLOW_MS + CANCEL_SLACK_MS,
+      `the cancelled run did not answer within ${SLOW_MS + CANCEL_SLACK_MS} ms of the click`,
+    );
     assert.ok(slow.state.requests <= SLOW_CONCURRENCY, `the server got ${slow.state.requests} requests`);
     const counted = await driver.executeScript(
       `return [...document.querySelectorAll('[data-testid="bench-histogram-row"] > span:last-child')]
