@@ -11,16 +11,26 @@ const TOTAL = 120;
 const CONCURRENCY = 4;
 const BUSY_EVERY = 10;
 
-// A loopback server that answers most requests 200 after a short pause and counts them.
-function startTarget() {
+// The cancelled run: as large as a run may be, against answers that take SLOW_MS each, so that
+// without an early run id its first progress would come only after many answers.
+const SLOW_TOTAL = 2000;
+const SLOW_CONCURRENCY = 4;
+const SLOW_MS = 1500;
+// Time beyond one answer that a cancelled run may take to answer.
+const CANCEL_SLACK_MS = 1000;
+
+// A loopback server that answers most requests 200 after a pause and counts them.
+function startTarget(pauseMs = 2) {
   const state = { requests: 0 };
   const server = http.createServer((request, response) => {
     state.requests += 1;
     const status = state.requests % BUSY_EVERY === 0 ? 503 : 200;
-    setTimeout(() => {
+    const timer = setTimeout(() => {
       response.writeHead(status, { "content-type": "text/plain" });
       response.end("ok");
-    }, 2);
+    }, pauseMs);
+    // An aborted transfer leaves no answer pending.
+    response.on("close", () => clearTimeout(timer));
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => resolve({ server, state, port: server.address().port }));
@@ -43,9 +53,11 @@ const text = (element) => element.getAttribute("textContent");
 describe("the load benchmark in the real window", () => {
   let app;
   let target;
+  let slow;
 
   before(async () => {
     target = await startTarget();
+    slow = await startTarget(SLOW_MS);
     app = await launch();
     const { driver } = app;
     const entry = await driver.wait(
@@ -60,6 +72,8 @@ describe("the load benchmark in the real window", () => {
   after(async () => {
     await app?.stop();
     target?.server.close();
+    slow?.server.closeAllConnections();
+    slow?.server.close();
   });
 
   test("a run against a loopback server shows its progress, the report cards and the histogram", async () => {
@@ -89,5 +103,45 @@ describe("the load benchmark in the real window", () => {
     assert.ok((await bars[0].getAttribute("class")).includes("emerald"));
     assert.ok((await bars[1].getAttribute("class")).includes("rose"));
     await waitFor(async () => (await driver.findElements(By.css('[data-testid="bench-start"]'))).length === 1, UI_MS, "the start button back");
+  });
+
+  test("a run cancelled before its first progress against a slow server stops within one answer", async () => {
+    const { driver } = app;
+    await driver.findElement(By.css('button[data-mode="http"]')).click();
+    await setField(driver, 'input[aria-label="URL"]', `http://127.0.0.1:${slow.port}/slow`);
+    await driver.findElement(By.css('[data-mode="benchmark"]')).click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="bench-panel"]')), UI_MS);
+    await setField(driver, '[data-testid="bench-total"]', String(SLOW_TOTAL));
+    await setField(driver, '[data-testid="bench-concurrency"]', String(SLOW_CONCURRENCY));
+    // Start and Cancel within one task of the page (the button is drawn in a microtask after the
+    // click): no progress message can have arrived between them.
+    const cancel = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        document.querySelector('[data-testid="bench-start"]').click();
+        let cancel = null;
+        for (let turn = 0; turn < 100 && !cancel; turn += 1) {
+          await Promise.resolve();
+          cancel = document.querySelector('[data-testid="bench-cancel"]');
+        }
+        if (!cancel) return done({ waiting: "no cancel button" });
+        const waiting = cancel.dataset.waiting;
+        cancel.click();
+        done({ waiting });
+      })();`);
+    assert.equal(cancel.waiting, "true", "the button shows it waits for the run's id");
+
+    await driver.wait(
+      until.elementLocated(By.css('[data-testid="bench-report"]')),
+      SLOW_MS + CANCEL_SLACK_MS,
+      `the cancelled run did not answer within ${SLOW_MS + CANCEL_SLACK_MS} ms of the click`,
+    );
+    assert.ok(slow.state.requests <= SLOW_CONCURRENCY, `the server got ${slow.state.requests} requests`);
+    const counted = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="bench-histogram-row"] > span:last-child')]
+         .reduce((sum, count) => sum + Number(count.textContent), 0);`,
+    );
+    const progress = await text(await driver.findElement(By.css('[data-testid="bench-progress-count"]')));
+    assert.match(progress, new RegExp(`^${counted} / ${SLOW_TOTAL} \\(\\d+%\\)$`), "the last progress equals the report's count");
   });
 });

@@ -8,6 +8,10 @@ import { invoke, launch, waitFor } from "./support/app.mjs";
 const UI_MS = 20_000;
 // How long /slow-login holds its answer, so that the mode can be left during the run.
 const SLOW_MS = 1500;
+// How long /pause holds its answer, so that the run is seen going on before it ends.
+const PAUSE_MS = 400;
+// After a run ended, how long a click on Run is ignored.
+const RUN_END_GUARD_MS = 600;
 
 // /login and /slow-login hand out a session id, /echo answers {}; every path is remembered.
 function startServer() {
@@ -20,6 +24,7 @@ function startServer() {
     };
     if (request.url.startsWith("/login")) answer({ session: "sess-1" });
     else if (request.url.startsWith("/slow-login")) setTimeout(() => answer({ session: "sess-2" }), SLOW_MS);
+    else if (request.url.startsWith("/pause")) setTimeout(() => answer({}), PAUSE_MS);
     else answer({});
   });
   return new Promise((resolve) => {
@@ -150,5 +155,42 @@ describe("the collection runner in the real window", () => {
     await driver.findElement(By.css('button[data-mode="http"]')).click();
     await waitFor(() => peer.seen.includes("/echo?s=sess-2"), UI_MS, "the second step of the slow run");
     await expectSessionInWorkbench("sess-2");
+  });
+
+  test("a click on Run just after a run ended starts nothing", async () => {
+    const { driver } = app;
+    const saved = await invoke(driver, "save_collection", {
+      collection: { id: "col-guard", name: "Guard Check", fileName: "guard-check.yaml", description: "", requests: [request("pause", "Pause", "{{base}}/pause")] },
+    });
+    assert.ok(saved.ok, JSON.stringify(saved.error));
+    await driver.navigate().refresh();
+    await driver.wait(until.elementLocated(By.xpath('//*[@data-testid="collection-card"]//span[text()="Guard Check"]')), UI_MS);
+    await driver.findElement(By.css('button[data-mode="runner"]')).click();
+    await choose(driver, '[data-testid="runner-panel"] select', "col-guard");
+    const pauses = () => peer.seen.filter((url) => url === "/pause").length;
+    // The page notes when the Run button comes back and when a click lands, on its own clock.
+    await driver.executeScript(`
+      window.__guard = { endedAt: null, clickedAt: null };
+      new MutationObserver(() => {
+        if (window.__guard.endedAt === null && document.querySelector('[data-testid="runner-step-card"]')) {
+          window.__guard.endedAt = performance.now();
+        }
+      }).observe(document.body, { childList: true, subtree: true });
+      document.addEventListener("click", (e) => { window.__guard.clickedAt = e.timeStamp; }, true);`);
+    await driver.findElement(By.css('[data-testid="runner-run"]')).click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="runner-cancel"]')), UI_MS);
+    const run = await driver.wait(until.elementLocated(By.css('[data-testid="runner-run"]')), UI_MS);
+    await run.click();
+    const guard = await driver.executeScript("return window.__guard");
+    assert.ok(guard.endedAt !== null && guard.clickedAt !== null, JSON.stringify(guard));
+    assert.ok(guard.clickedAt - guard.endedAt < RUN_END_GUARD_MS, `the click came ${guard.clickedAt - guard.endedAt} ms after the end`);
+
+    await new Promise((resolve) => setTimeout(resolve, RUN_END_GUARD_MS + PAUSE_MS));
+    assert.equal(pauses(), 1, "no second run reached the server");
+    assert.equal((await driver.findElements(By.css('[data-testid="runner-cancel"]'))).length, 0);
+    assert.equal((await driver.findElements(By.css('[data-testid="runner-step-card"]'))).length, 1, "the report stays shown");
+
+    await driver.findElement(By.css('[data-testid="runner-run"]')).click();
+    await waitFor(() => pauses() === 2, UI_MS, "a run started by a later click");
   });
 });

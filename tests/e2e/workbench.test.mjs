@@ -23,6 +23,11 @@ function startHealthServer() {
   });
 }
 
+// The empty state of the response pane, in either language.
+const NO_RESPONSE = /^(点击「发送」即可执行实时请求并查看响应遥测与断言结果|Click Send to execute a live request and inspect telemetry & assertions\.)$/;
+
+const sidebarEntry = (name) => By.xpath(`//*[@data-testid="collection-card"]//button[.//span[text()="${name}"]]`);
+
 // Replaces the URL field's text the way typing does, so the interface's change handler runs.
 async function typeUrl(driver, text) {
   await driver.executeScript(
@@ -31,6 +36,15 @@ async function typeUrl(driver, text) {
      field.dispatchEvent(new Event("input", { bubbles: true }));`,
     text,
   );
+}
+
+// The request bar's Save button, in either language.
+async function saveButton(driver) {
+  const buttons = await driver.findElements(By.css('[data-testid="request-bar"] button'));
+  const labels = await Promise.all(buttons.map((button) => button.getAttribute("textContent")));
+  const save = buttons[labels.findIndex((label) => /^(保存|Save)$/.test(label.trim()))];
+  assert.ok(save, `no Save button among ${labels.join(", ")}`);
+  return save;
 }
 
 // The X clipboard's text, or "" while it holds none.
@@ -57,10 +71,7 @@ describe("the request workbench in the real window", () => {
     workspace = path.join(app.env.XDG_DATA_HOME, "dev.trevalis.korvesta", "workspace");
     url = `http://127.0.0.1:${health.port}/api/health`;
     const { driver } = app;
-    const entry = await driver.wait(
-      until.elementLocated(By.xpath('//*[@data-testid="collection-card"]//button[.//span[text()="Health Check"]]')),
-      UI_MS,
-    );
+    const entry = await driver.wait(until.elementLocated(sidebarEntry("Health Check")), UI_MS);
     await entry.click();
     await typeUrl(driver, url);
   });
@@ -93,14 +104,36 @@ describe("the request workbench in the real window", () => {
     await driver.findElement(By.xpath("//aside/div[1]/button[1]")).click();
   });
 
+  test("each request keeps its own edits and answer across a switch, and is marked until saved", async () => {
+    const { driver } = app;
+    const urlField = () => driver.findElement(By.css('input[aria-label="URL"]')).getAttribute("value");
+    const barMarks = () => driver.findElements(By.css('[data-testid="request-bar"] [data-testid="unsaved-mark"]'));
+    const sidebarMarks = async (name) => (await driver.findElement(sidebarEntry(name))).findElements(By.css('[data-testid="unsaved-mark"]'));
+    const inspector = () => driver.findElement(By.css('[data-testid="response-inspector"]'));
+    assert.equal((await barMarks()).length, 1, "the typed URL is an unsaved edit");
+    assert.equal((await sidebarMarks("Health Check")).length, 1);
+    assert.equal((await sidebarMarks("Create Resource")).length, 0);
+
+    await driver.findElement(sidebarEntry("Create Resource")).click();
+    await driver.wait(async () => (await urlField()) === "{{baseUrl}}/api/items", UI_MS);
+    assert.equal((await barMarks()).length, 0);
+    assert.equal((await driver.findElements(By.css('[data-testid="response-status"]'))).length, 0, "a never-sent request has no answer");
+    assert.match((await (await inspector()).getAttribute("textContent")).trim(), NO_RESPONSE);
+
+    await driver.findElement(sidebarEntry("Health Check")).click();
+    await driver.wait(async () => (await urlField()) === url, UI_MS);
+    const status = await driver.wait(until.elementLocated(By.css('[data-testid="response-status"]')), UI_MS);
+    assert.match(await status.getAttribute("textContent"), /^200/);
+    assert.equal((await barMarks()).length, 1);
+
+    await saveButton(driver).then((save) => save.click());
+    await driver.wait(async () => (await barMarks()).length === 0 && (await sidebarMarks("Health Check")).length === 0, UI_MS);
+  });
+
   test("Save writes the request into its collection's file", async () => {
     const { driver } = app;
     const file = path.join(workspace, "collections", "starter-api.yaml");
-    const buttons = await driver.findElements(By.css('[data-testid="request-bar"] button'));
-    const labels = await Promise.all(buttons.map((button) => button.getAttribute("textContent")));
-    const save = buttons[labels.findIndex((label) => /^(保存|Save)$/.test(label.trim()))];
-    assert.ok(save, `no Save button among ${labels.join(", ")}`);
-    await save.click();
+    await (await saveButton(driver)).click();
     await driver.wait(() => readFileSync(file, "utf8").includes(url), UI_MS);
   });
 

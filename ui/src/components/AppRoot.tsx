@@ -9,7 +9,8 @@ import * as requestActions from "../store/actions/requestActions";
 import { activeEnvName, activeEnvVars, allProfileVars } from "../store/derived";
 import { applyLocale, applyTheme, loadLocale, loadTheme, nextTheme, toggleLocale, type Theme } from "../store/prefs";
 import { startUp } from "../store/startup";
-import { createUiStore, type UiStore } from "../store/uiStore";
+import { editActiveRequest, hasUnsavedEdits, isSending, openRequest, outcomeOf } from "../store/requestMemory";
+import { chain, createUiStore, type UiStore } from "../store/uiStore";
 import { DialogHost, NO_DIALOGS, type DialogFlags } from "./DialogHost";
 import { HeaderBar } from "./HeaderBar";
 import { ModePanel } from "./panels/ModePanel";
@@ -31,6 +32,8 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
 
   const variables = activeEnvVars(state.environments);
   const mode = MODES.find((m) => m.id === state.mode) ?? MODES[0];
+  const active = state.activeRequest;
+  const outcome = outcomeOf(state, active.id);
 
   return (
     <div className="flex h-full flex-col overflow-hidden">
@@ -55,16 +58,17 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
           collections={state.collections}
           history={state.history}
           historySecrets={allProfileVars(state.environments)}
-          activeRequestId={state.activeRequest.id}
+          activeRequestId={active.id}
+          isUnsaved={(id) => hasUnsavedEdits(state, id)}
           onCreateCollection={(name) => void sidebarActions.createCollection(store, name)}
           onCreateRequest={(id) => void sidebarActions.createRequest(store, id)}
           onTrashCollection={(fileName) => void sidebarActions.trashCollection(store, fileName)}
           onExportCollection={(id) => setDialogs({ ...NO_DIALOGS, exportCollectionId: id })}
           onOpenImport={() => setDialogs({ ...NO_DIALOGS, import: true })}
           onOpenRequest={(collection, request) =>
-            store.update({ activeCollectionId: collection.id, activeRequest: request, mode: "http" })
+            store.update(chain(openRequest(request), () => ({ activeCollectionId: collection.id, mode: "http" })))
           }
-          onOpenHistory={(request) => store.update({ activeRequest: request, mode: "http" })}
+          onOpenHistory={(request) => store.update(chain(editActiveRequest(request), () => ({ mode: "http" })))}
           onClearHistory={() => void sidebarActions.clearHistory(store)}
           onChooseWorkspace={() => void sidebarActions.chooseWorkspace(store)}
         />
@@ -73,20 +77,21 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
             <RequestWorkbench
               t={t}
               locale={locale}
-              activeRequest={state.activeRequest}
+              activeRequest={active}
+              unsaved={hasUnsavedEdits(state, active.id)}
               activeEnvVars={variables}
               activeEnvName={activeEnvName(state.environments)}
-              response={state.response}
-              httpError={state.httpError}
-              httpLoading={state.httpLoading}
-              baseline={state.baseline}
+              response={outcome.response}
+              httpError={outcome.error}
+              httpLoading={isSending(state, active.id)}
+              baseline={outcome.baseline}
               autoApplyExtractors={state.autoApplyExtractors}
-              setActiveRequest={(activeRequest) => store.update({ activeRequest })}
+              setActiveRequest={(request) => store.update(editActiveRequest(request))}
               sendHttp={() => void requestActions.sendHttp(store)}
               saveActiveRequest={() => void requestActions.saveActiveRequest(store)}
               copyCurl={() => requestActions.copyActiveCurl(store)}
-              pinBaseline={(text) => requestActions.pinBaseline(store, text)}
-              clearBaseline={() => requestActions.clearBaseline(store)}
+              pinBaseline={(text) => requestActions.pinBaseline(store, active.id, text)}
+              clearBaseline={() => requestActions.clearBaseline(store, active.id)}
               applyExtractedVars={(results) =>
                 void applyExtractedVars(store, results).catch((failure) => store.notify(errorText(failure)))
               }

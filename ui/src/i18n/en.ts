@@ -177,6 +177,10 @@ export const en = {
   bodyLargeGuardHint: "Large response preview (first 250 KB shown to keep UI responsive)",
   showFullBody: "Show Full Body",
   bodyStreamTruncated: "Response exceeded 20 MiB memory cap and was safely truncated",
+  unsavedChanges: "Unsaved changes",
+  cancelWaitsForRun: "The run is starting: a click now cancels it as soon as it has started",
+  cancelling: "Cancelling…",
+  runnerCancelled: "Cancelled",
 };
 
 export type Dictionary = typeof en;

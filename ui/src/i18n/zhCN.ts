@@ -179,4 +179,8 @@ export const zhCN: Dictionary = {
   bodyLargeGuardHint: "大响应体渲染保护（当前仅预览前 250 KB，保障界面流畅）",
   showFullBody: "显示完整响应体",
   bodyStreamTruncated: "响应超过 20 MiB 内存保护上限，已安全截断",
+  unsavedChanges: "有未保存的修改",
+  cancelWaitsForRun: "任务正在启动：此时点击将在其启动后立即取消",
+  cancelling: "正在取消…",
+  runnerCancelled: "已取消",
 };

@@ -4,7 +4,8 @@ import * as events from "../api/events";
 import { createFrameBatcher } from "../api/frameBatcher";
 import { mergeNewestFirst } from "../api/mergeNewestFirst";
 import type { MockHitPayload, ProxyTrafficEntry } from "../types";
-import { PROXY_ENTRY_LIMIT, type UiStore } from "./uiStore";
+import { openRequest } from "./requestMemory";
+import { chain, PROXY_ENTRY_LIMIT, type UiStore } from "./uiStore";
 
 export interface StartupApi {
   getAppInfo: typeof commands.getAppInfo;
@@ -90,21 +91,19 @@ export function startUp(store: UiStore, api: StartupApi = defaultStartupApi, ans
   const run = async () => {
     const [appInfo, settings, snapshot, proxyStat, mockStat, history] = await (answers ?? requestStartupAnswers(api));
     if (tornDown) return;
-    store.update(() => {
-      const first = snapshot.collections[0];
-      return {
-        appInfo,
-        settings,
-        workspacePath: snapshot.workspacePath,
-        collections: snapshot.collections,
-        environments: snapshot.environments,
-        proxyStat,
-        mockStat,
-        history,
-        ...(first ? { activeCollectionId: first.id } : {}),
-        ...(first?.requests[0] ? { activeRequest: first.requests[0] } : {}),
-      };
+    const first = snapshot.collections[0];
+    const loaded = () => ({
+      appInfo,
+      settings,
+      workspacePath: snapshot.workspacePath,
+      collections: snapshot.collections,
+      environments: snapshot.environments,
+      proxyStat,
+      mockStat,
+      history,
+      ...(first ? { activeCollectionId: first.id } : {}),
     });
+    store.update(chain(loaded, openRequest(first?.requests[0])));
     keep(await api.subscribeProxyEntries((entry) => proxyBatcher.push(entry)));
     if (tornDown) return;
     keep(await api.subscribeMockHits((hit) => mockBatcher.push(hit)));

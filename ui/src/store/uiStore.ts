@@ -6,11 +6,11 @@ import type {
   EnvironmentsFile,
   HistoryEntry,
   HttpRequestSpec,
-  HttpResponseData,
   MockServerStatus,
   ProxyStatus,
   ProxyTrafficEntry,
 } from "../types";
+import type { RequestOutcome } from "./requestMemory";
 import { STARTER_COLLECTION, STARTER_ENVIRONMENTS, STARTER_MOCK_RULES, UI_DEFAULT_SETTINGS } from "./samples";
 
 // How long a toast stays.
@@ -37,11 +37,16 @@ export interface UiState {
   collections: CollectionFile[];
   environments: EnvironmentsFile;
   activeCollectionId: string;
+  // The request the workbench shows, as edited.
   activeRequest: HttpRequestSpec;
-  response: HttpResponseData | null;
-  httpError: string | null;
-  httpLoading: boolean;
-  baseline: Baseline | null;
+  // Unsaved edits by request id (replays and imported commands, stored nowhere, included).
+  drafts: Record<string, HttpRequestSpec>;
+  // Each request's last answer, failure and baseline, by request id.
+  outcomes: Record<string, RequestOutcome>;
+  // Requests whose send is under way.
+  sendingIds: string[];
+  // The replay request made from each captured entry, by entry id.
+  replayIds: Record<string, string>;
   autoApplyExtractors: boolean;
   history: HistoryEntry[];
   proxyStat: ProxyStatus;
@@ -61,10 +66,10 @@ export function initialUiState(): UiState {
     environments: structuredClone(STARTER_ENVIRONMENTS),
     activeCollectionId: collections[0]?.id ?? "",
     activeRequest: collections[0]?.requests[0] ?? newRequestSpec(),
-    response: null,
-    httpError: null,
-    httpLoading: false,
-    baseline: null,
+    drafts: {},
+    outcomes: {},
+    sendingIds: [],
+    replayIds: {},
     autoApplyExtractors: false,
     history: [],
     proxyStat: { running: false, port: 8899, capturedCount: 0 },
@@ -74,7 +79,22 @@ export function initialUiState(): UiState {
   };
 }
 
-export type Patch = Partial<UiState> | ((state: UiState) => Partial<UiState>);
+export type Change = (state: UiState) => Partial<UiState>;
+export type Patch = Partial<UiState> | Change;
+
+// One change made of several, each seeing the state the ones before it made.
+export function chain(...changes: Change[]): Change {
+  return (state) => {
+    let next = state;
+    let total: Partial<UiState> = {};
+    for (const change of changes) {
+      const part = change(next);
+      next = { ...next, ...part };
+      total = { ...total, ...part };
+    }
+    return total;
+  };
+}
 
 // The interface's one shared state: each change makes a new object, listeners hear of it.
 export interface UiStore {

@@ -131,7 +131,7 @@ describe("BenchPanel", () => {
     expect(screen.getByTestId("bench-target").textContent).toBe(`Target: ${activeRequest.method} ${activeRequest.url}`);
   });
 
-  it("shows the run moving, cancels only once a run id arrived, then shows the report", async () => {
+  it("shows the run moving, keeps a cancel until the run id arrives, then shows the report's count", async () => {
     const shell = fakeShell();
     renderPanel();
     await start();
@@ -140,17 +140,24 @@ describe("BenchPanel", () => {
     expect(field(en.benchConcurrency).disabled).toBe(true);
     expect(field(en.benchTotal).disabled).toBe(true);
 
-    await act(async () => fireEvent.click(screen.getByText(en.benchCancel)));
-    expect(shell.invoke.mock.calls.filter(([cmd]) => cmd === "cancel_benchmark")).toEqual([]);
+    const cancel = screen.getByTestId("bench-cancel") as HTMLButtonElement;
+    expect(cancel.dataset.waiting).toBe("true");
+    expect(cancel.title).toBe(en.cancelWaitsForRun);
+    await act(async () => fireEvent.click(cancel));
+    await act(async () => fireEvent.click(cancel));
+    const cancels = () => shell.invoke.mock.calls.filter(([cmd]) => cmd === "cancel_benchmark");
+    expect(cancels()).toEqual([]);
+    expect(cancel.textContent).toBe(en.cancelling);
+    expect(cancel.disabled).toBe(true);
 
     shell.progress({ completed: 3, total: 8, currentQps: 12.5 });
     expect(screen.getByTestId("bench-progress-count").textContent).toBe("3 / 8 (38%)");
     expect(screen.getByTestId("bench-progress-qps").textContent).toBe("12.5 req/s");
     expect(screen.getByTestId("bench-progress-bar").style.width).toBe("38%");
-    await act(async () => fireEvent.click(screen.getByText(en.benchCancel)));
-    expect(shell.invoke).toHaveBeenCalledWith("cancel_benchmark", { runId: "run-1" });
+    shell.progress({ completed: 4, total: 8, currentQps: 12.5 });
+    expect(cancels()).toEqual([["cancel_benchmark", { runId: "run-1" }]]);
 
-    await shell.finish({ qps: 1234.5, failed: 2, completed: 8, p99Ms: 1500 });
+    await shell.finish({ qps: 1234.5, failed: 2, completed: 6, totalRequests: 8, cancelled: true, p99Ms: 1500 });
     expect(screen.getByText(en.benchStart)).toBeTruthy();
     expect(field(en.benchTotal).disabled).toBe(false);
     const cards = screen.getAllByTestId("bench-card").map((c) => c.textContent);
@@ -160,9 +167,22 @@ describe("BenchPanel", () => {
       "P952.5 ms",
       "P991.50 s",
       "Avg / Min1.25 ms / 0.5 ms",
-      `${en.benchErrorRate}25.00% (2)`,
+      `${en.benchErrorRate}33.33% (2)`,
     ]);
-    expect(screen.getByTestId("bench-progress-count").textContent).toBe("3 / 8 (38%)");
+    expect(screen.getByTestId("bench-progress-count").textContent).toBe("6 / 8 (75%)");
+    expect(screen.getByTestId("bench-progress-qps").textContent).toBe("1234.5 req/s");
+  });
+
+  it("sends a cancel clicked once the id is known at once", async () => {
+    const shell = fakeShell();
+    renderPanel();
+    await start();
+    shell.progress({ runId: "run-9" });
+    const cancel = screen.getByTestId("bench-cancel") as HTMLButtonElement;
+    expect(cancel.dataset.waiting).toBe("false");
+    expect(cancel.textContent).toBe(en.benchCancel);
+    await act(async () => fireEvent.click(cancel));
+    expect(shell.invoke).toHaveBeenCalledWith("cancel_benchmark", { runId: "run-9" });
   });
 
   it("shows a report without requests as a 0.00 error rate in green", async () => {

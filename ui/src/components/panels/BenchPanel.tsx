@@ -1,17 +1,19 @@
-import { Gauge, Play, Square } from "lucide-react";
+import { Gauge, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import {
   BENCH_MAX_CONCURRENCY,
   BENCH_MAX_TOTAL,
   benchFieldValue,
-  cancelActiveBenchmark,
+  cancelBenchmarkRun,
   runActiveBenchmark,
 } from "../../store/actions/benchActions";
 import type { BenchmarkProgress, BenchmarkReport } from "../../types";
 import { FIELD } from "../ui";
-import { benchPercent } from "./benchFigures";
+import { benchPercent, reportProgress } from "./benchFigures";
+import { CancelRunButton } from "./CancelRunButton";
 import { BenchReportView } from "./BenchReportView";
 import type { PanelProps } from "./panelProps";
+import { useRunCancel } from "./useRunCancel";
 
 // Field sizes a fresh panel starts with.
 const INITIAL_CONCURRENCY = 8;
@@ -54,6 +56,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
   const [running, setRunning] = useState(false);
   const [progress, setProgress] = useState<BenchmarkProgress | null>(null);
   const [report, setReport] = useState<BenchmarkReport | null>(null);
+  const cancel = useRunCancel((runId) => void cancelBenchmarkRun(store, runId));
   // A run outlives the panel in the core; its answer is not shown once the panel is gone.
   const shown = useRef(true);
   useEffect(() => {
@@ -67,11 +70,18 @@ export function BenchPanel({ t, store, state }: PanelProps) {
     setRunning(true);
     setProgress(null);
     setReport(null);
+    cancel.begin();
     const answer = await runActiveBenchmark(store, { concurrency, totalRequests }, (message) => {
-      if (shown.current) setProgress(message);
+      if (!shown.current) return;
+      cancel.learnId(message.runId);
+      setProgress(message);
     });
     if (!shown.current) return;
-    if (answer) setReport(answer);
+    if (answer) {
+      // Progress leaves every so many answers: the report's count is the run's last word.
+      setProgress(reportProgress(answer));
+      setReport(answer);
+    }
     setRunning(false);
   };
 
@@ -107,15 +117,13 @@ export function BenchPanel({ t, store, state }: PanelProps) {
             onChange={setTotalRequests}
           />
           {running ? (
-            <button
-              type="button"
+            <CancelRunButton
+              t={t}
+              label={t.benchCancel}
+              testId="bench-cancel"
               className={`${ACTION} bg-rose-500 hover:bg-rose-400`}
-              onClick={() => void cancelActiveBenchmark(store, progress)}
-              data-testid="bench-cancel"
-            >
-              <Square size={13} />
-              {t.benchCancel}
-            </button>
+              cancel={cancel}
+            />
           ) : (
             <button
               type="button"

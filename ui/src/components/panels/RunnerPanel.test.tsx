@@ -6,7 +6,7 @@ import { en } from "../../i18n/en";
 import { newRequestSpec } from "../../lib/factory";
 import { createUiStore, type UiStore } from "../../store/uiStore";
 import type { CollectionFile, CollectionRunProgress, CollectionRunReport, CollectionRunRequest } from "../../types";
-import { RunnerPanel } from "./RunnerPanel";
+import { RUN_END_GUARD_MS, RunnerPanel } from "./RunnerPanel";
 
 const collection = (id: string, names: string[]): CollectionFile => ({
   id,
@@ -65,12 +65,12 @@ const reportFor = (request: CollectionRunRequest): CollectionRunReport => ({
 function shell() {
   const listeners: ((payload: unknown) => void)[] = [];
   const unsubscribed = vi.fn();
-  let finish: (() => void) | null = null;
+  let finish: ((patch: Partial<CollectionRunReport>) => void) | null = null;
   let listenGate: Promise<void> = Promise.resolve();
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>) => {
     if (cmd === "run_collection") {
-      await new Promise<void>((resolve) => (finish = resolve));
-      return reportFor(args.request as CollectionRunRequest);
+      const patch = await new Promise<Partial<CollectionRunReport>>((resolve) => (finish = resolve));
+      return { ...reportFor(args.request as CollectionRunRequest), ...patch };
     }
     if (cmd === "cancel_collection_run") return true;
     if (cmd === "load_environments") return { activeId: "after", profiles: [{ id: "after", name: "After run", variables: [] }] };
@@ -86,7 +86,7 @@ function shell() {
     invoke,
     unsubscribed,
     emit: (p: CollectionRunProgress) => listeners.forEach((l) => l(p)),
-    finishRun: () => finish?.(),
+    finishRun: (patch: Partial<CollectionRunReport> = {}) => finish?.(patch),
     holdSubscriptions: (gate: Promise<void>) => (listenGate = gate),
     runArgs: () => invoke.mock.calls.filter((c) => c[0] === "run_collection").map((c) => c[1].request as CollectionRunRequest),
   };
@@ -159,20 +159,63 @@ describe("RunnerPanel", () => {
     expect(bridge.invoke.mock.calls.map((c) => c[0])).toEqual(["run_collection", "load_environments"]);
   });
 
-  it("draws only the last progress of a frame, and cancels by its run id", async () => {
+  it("draws only the last progress of a frame, and keeps a cancel until the run's id arrives", async () => {
     const bridge = shell();
     setUp();
-    fireEvent.click(runButton());
-    fireEvent.click(await screen.findByTestId("runner-cancel"));
-    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith("cancel_collection_run", { runId: null }));
     await waitFor(() => expect(window.__KORVESTA__!.listen).toHaveBeenCalled());
+    fireEvent.click(runButton());
+    const cancel = (await screen.findByTestId("runner-cancel")) as HTMLButtonElement;
+    expect(cancel.dataset.waiting).toBe("true");
+    expect(cancel.title).toBe(en.cancelWaitsForRun);
+    fireEvent.click(cancel);
+    fireEvent.click(cancel);
+    expect(cancel.textContent).toBe(en.cancelling);
+    expect(cancel.disabled).toBe(true);
     act(() => {
       for (let i = 0; i < 10; i += 1) bridge.emit(progress(i, 10));
     });
     expect(screen.getByTestId("runner-progress").textContent).not.toContain("[");
     await waitFor(() => expect(screen.getByTestId("runner-progress").textContent).toContain("[10/10] step 10"));
-    fireEvent.click(screen.getByTestId("runner-cancel"));
-    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith("cancel_collection_run", { runId: "run-1" }));
+    fireEvent.click(cancel);
+    const cancels = () => bridge.invoke.mock.calls.filter((c) => c[0] === "cancel_collection_run").map((c) => c[1]);
+    await waitFor(() => expect(cancels()).toEqual([{ runId: "run-1" }]));
+    act(() => bridge.finishRun({ cancelled: true }));
+    expect((await screen.findByTestId("runner-cancelled")).textContent).toBe(en.runnerCancelled);
+    expect(cancels()).toHaveLength(1);
+  });
+
+  it("takes the id of the run's own first step, not that of a run started earlier", async () => {
+    const bridge = shell();
+    setUp();
+    await waitFor(() => expect(window.__KORVESTA__!.listen).toHaveBeenCalled());
+    act(() => bridge.emit({ ...progress(0, 5), runId: "before" }));
+    fireEvent.click(runButton());
+    fireEvent.click(await screen.findByTestId("runner-cancel"));
+    act(() => bridge.emit({ ...progress(3, 5), runId: "older" }));
+    act(() => bridge.emit({ ...progress(0, 3), runId: "own" }));
+    await waitFor(() =>
+      expect(bridge.invoke.mock.calls.filter((c) => c[0] === "cancel_collection_run").map((c) => c[1])).toEqual([{ runId: "own" }]),
+    );
+  });
+
+  it("ignores a click on Run just after a run ended, and takes one after the pause", async () => {
+    const bridge = shell();
+    setUp();
+    let now = 1_000;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    fireEvent.click(runButton());
+    await screen.findByTestId("runner-cancel");
+    act(() => bridge.finishRun());
+    await screen.findByTestId("runner-step-card");
+    now += RUN_END_GUARD_MS - 1;
+    fireEvent.click(runButton());
+    expect(screen.queryByTestId("runner-cancel")).toBeNull();
+    expect(bridge.runArgs()).toHaveLength(1);
+    now += 1;
+    fireEvent.click(runButton());
+    await waitFor(() => expect(bridge.runArgs()).toHaveLength(2));
+    expect(screen.queryByTestId("runner-cancelled")).toBeNull();
+    vi.restoreAllMocks();
   });
 
   it("keeps the environments in step when the panel was left during a persisting run", async () => {

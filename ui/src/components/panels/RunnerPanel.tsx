@@ -1,13 +1,18 @@
-import { ListChecks, Play, Square } from "lucide-react";
+import { ListChecks, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import * as runner from "../../store/actions/runnerActions";
 import { activeEnvVars } from "../../store/derived";
 import type { CollectionRunProgress, CollectionRunReport } from "../../types";
 import { FIELD } from "../ui";
+import { CancelRunButton } from "./CancelRunButton";
 import type { PanelProps } from "./panelProps";
 import { RunnerReportView } from "./RunnerReportView";
 import { RunnerStepList } from "./RunnerStepList";
+import { useRunCancel } from "./useRunCancel";
 import { useRunnerProgress } from "./useRunnerProgress";
+
+// How long after a run ended a click on the Run button (where Cancel just was) is ignored.
+export const RUN_END_GUARD_MS = 600;
 
 export function RunnerPanel({ t, store, state }: PanelProps) {
   const { collections } = state;
@@ -29,7 +34,14 @@ export function RunnerPanel({ t, store, state }: PanelProps) {
       shown.current = false;
     };
   }, []);
-  useRunnerProgress(setProgress);
+  const cancel = useRunCancel((runId) => void runner.cancelRun(store, runId));
+  // Set while a run of this panel is going on; when it ended, on the page's clock.
+  const ownRun = useRef(false);
+  const endedAt = useRef(Number.NEGATIVE_INFINITY);
+  useRunnerProgress(setProgress, (p) => {
+    // This run's id is that of the first step reported after it started.
+    if (ownRun.current && p.stepIndex === 0) cancel.learnId(p.runId);
+  });
 
   // A different collection starts with all of its requests selected.
   const shownCollectionId = useRef(collection?.id);
@@ -41,13 +53,18 @@ export function RunnerPanel({ t, store, state }: PanelProps) {
 
   const run = async () => {
     if (!collection || selected.length === 0) return;
+    if (performance.now() - endedAt.current < RUN_END_GUARD_MS) return;
     setRunning(true);
     setProgress(null);
     setReport(null);
+    cancel.begin();
+    ownRun.current = true;
     const options = { delayMs: runner.clampDelay(delay), stopOnFailure, persistExtractedVars: persistVars };
     const request = runner.runRequestFor(collection, selected, activeEnvVars(store.get().environments), options);
     const answer = await runner.runCollection(store, request);
+    ownRun.current = false;
     if (!shown.current) return;
+    endedAt.current = performance.now();
     setReport(answer);
     setRunning(false);
   };
@@ -92,15 +109,13 @@ export function RunnerPanel({ t, store, state }: PanelProps) {
         </label>
         <span className="flex-1" />
         {running ? (
-          <button
-            type="button"
-            className="flex h-7 items-center gap-1.5 rounded-md bg-rose-600 px-3 font-medium text-white hover:bg-rose-500"
-            onClick={() => void runner.cancelRun(store, progress)}
-            data-testid="runner-cancel"
-          >
-            <Square size={13} />
-            {t.runnerCancel}
-          </button>
+          <CancelRunButton
+            t={t}
+            label={t.runnerCancel}
+            testId="runner-cancel"
+            className="flex h-7 items-center gap-1.5 rounded-md bg-rose-600 px-3 font-medium text-white hover:bg-rose-500 disabled:opacity-60"
+            cancel={cancel}
+          />
         ) : (
           <button
             type="button"

@@ -51,6 +51,11 @@ export function RunnerReportView(props: RunnerReportViewProps) {
             <span className="text-slate-300">
               {t.runnerDuration}: {formatDuration(report.totalDurationMs)}
             </span>
+            {report.cancelled && (
+              <span className="rounded border border-amber-500/40 px-1.5 text-amber-400" data-testid="runner-cancelled">
+                {t.runnerCancelled}
+              </span>
+            )}
             <span className="flex-1" />
             <select
               className={FIELD}

@@ -8,6 +8,19 @@ export function benchPercent(progress: BenchmarkProgress | null): number {
   return Math.min(100, Math.round((progress.completed / progress.total) * 100));
 }
 
+// The progress line of a finished run, from its report.
+export function reportProgress(report: BenchmarkReport): BenchmarkProgress {
+  return {
+    runId: report.runId,
+    completed: report.completed,
+    total: report.totalRequests,
+    succeeded: report.succeeded,
+    failed: report.failed,
+    elapsedMs: report.elapsedMs,
+    currentQps: report.qps,
+  };
+}
+
 export function benchErrorRate(report: BenchmarkReport | null): string {
   if (!report || report.completed <= 0) return "0.00";
   return ((report.failed / report.completed) * 100).toFixed(2);

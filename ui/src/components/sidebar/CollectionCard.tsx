@@ -2,12 +2,14 @@ import { ChevronDown, ChevronRight, File as FileIcon, Plus, Trash2 } from "lucid
 import type { Dictionary } from "../../i18n";
 import type { CollectionFile, HttpRequestSpec } from "../../types";
 import { MethodBadge } from "../MethodBadge";
+import { UnsavedMark } from "../UnsavedMark";
 
 interface CollectionCardProps {
   t: Dictionary;
   collection: CollectionFile;
   expanded: boolean;
   activeRequestId: string;
+  isUnsaved: (requestId: string) => boolean;
   onToggle: () => void;
   onNewRequest: () => void;
   onExport: () => void;
@@ -60,6 +62,7 @@ export function CollectionCard(props: CollectionCardProps) {
               >
                 <MethodBadge method={request.method} />
                 <span className="truncate">{request.name}</span>
+                {props.isUnsaved(request.id) && <UnsavedMark t={t} />}
               </button>
             </li>
           ))}

@@ -15,6 +15,7 @@ function renderSidebar(overrides: Partial<SidebarProps> = {}) {
     history: [],
     historySecrets: [],
     activeRequestId: "req-health",
+    isUnsaved: () => false,
     onCreateCollection: vi.fn(),
     onCreateRequest: vi.fn(),
     onTrashCollection: vi.fn(),
@@ -47,6 +48,13 @@ describe("Sidebar", () => {
     view.rerender(<Sidebar {...props} collections={[STARTER_COLLECTION, second, third]} />);
     expect(expandedOf("Third")).toBe("true");
     expect(expandedOf("Starter API")).toBe("false");
+  });
+
+  it("marks the requests that hold unsaved edits, in every collection holding them", () => {
+    renderSidebar({ isUnsaved: (id) => id === "req-create-item" });
+    const marked = screen.getAllByTestId("unsaved-mark").map((mark) => mark.closest("button")?.textContent);
+    expect(marked).toEqual(["POSTCreate Resource", "POSTCreate Resource"]);
+    expect(screen.getAllByTitle(en.unsavedChanges)).toHaveLength(2);
   });
 
   it("trashes only after the confirmation, naming the file", () => {

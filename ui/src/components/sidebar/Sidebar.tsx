@@ -13,6 +13,7 @@ export interface SidebarProps {
   history: HistoryEntry[];
   historySecrets: EnvVariable[];
   activeRequestId: string;
+  isUnsaved: (requestId: string) => boolean;
   onCreateCollection: (name: string) => void;
   onCreateRequest: (collectionId: string) => void;
   onTrashCollection: (fileName: string) => void;
@@ -90,6 +91,7 @@ export function Sidebar(props: SidebarProps) {
                 collection={collection}
                 expanded={!collapsed[collection.id]}
                 activeRequestId={props.activeRequestId}
+                isUnsaved={props.isUnsaved}
                 onToggle={() => setCollapsed((c) => ({ ...c, [collection.id]: !c[collection.id] }))}
                 onNewRequest={() => props.onCreateRequest(collection.id)}
                 onExport={() => props.onExportCollection(collection.id)}

@@ -3,6 +3,7 @@ import type { Dictionary, Locale } from "../../i18n";
 import { previewResolvedUrl } from "../../lib/vars";
 import type { EnvVariable, HttpRequestSpec } from "../../types";
 import { MethodSelect } from "../MethodSelect";
+import { UnsavedMark } from "../UnsavedMark";
 import { BUTTON, FIELD } from "../ui";
 import { useTimedMark } from "../useTimedMark";
 import { DynamicVarsPopover } from "./DynamicVarsPopover";
@@ -15,6 +16,7 @@ interface RequestBarProps {
   t: Dictionary;
   locale: Locale;
   request: HttpRequestSpec;
+  unsaved: boolean;
   variables: EnvVariable[];
   loading: boolean;
   onChange: (request: HttpRequestSpec) => void;
@@ -41,6 +43,7 @@ export function RequestBar(props: RequestBarProps) {
           value={request.name}
           onChange={(e) => onChange({ ...request, name: e.target.value })}
         />
+        {props.unsaved && <UnsavedMark t={t} />}
         <span className="min-w-0 flex-1 truncate font-mono text-[11px] text-slate-500" data-testid="resolved-url">
           {t.resolvedPreview}: {previewResolvedUrl(request.url, request.params, props.variables)}
         </span>

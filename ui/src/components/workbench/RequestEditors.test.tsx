@@ -150,6 +150,7 @@ describe("RequestBar", () => {
         t={en}
         locale="en"
         request={health}
+        unsaved={false}
         variables={[]}
         loading={loading}
         onChange={onChange}

@@ -12,6 +12,8 @@ export interface RequestWorkbenchProps {
   t: Dictionary;
   locale: Locale;
   activeRequest: HttpRequestSpec;
+  // Whether the request holds edits not yet saved.
+  unsaved: boolean;
   activeEnvVars: EnvVariable[];
   activeEnvName: string;
   response: HttpResponseData | null;
@@ -46,6 +48,7 @@ export function RequestWorkbench(props: RequestWorkbenchProps) {
         t={t}
         locale={props.locale}
         request={request}
+        unsaved={props.unsaved}
         variables={props.activeEnvVars}
         loading={props.httpLoading}
         onChange={props.setActiveRequest}

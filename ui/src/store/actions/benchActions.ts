@@ -39,11 +39,10 @@ export async function runActiveBenchmark(
   }
 }
 
-// A run can be cancelled once its id has arrived with a progress message; before that nothing happens.
-export async function cancelActiveBenchmark(store: UiStore, progress: BenchmarkProgress | null): Promise<void> {
-  if (!progress?.runId) return;
+// The run's id arrives with its progress messages, the first one as soon as the run is registered.
+export async function cancelBenchmarkRun(store: UiStore, runId: string): Promise<void> {
   try {
-    await commands.cancelBenchmark(progress.runId);
+    await commands.cancelBenchmark(runId);
   } catch (failure) {
     store.notify(errorText(failure));
   }

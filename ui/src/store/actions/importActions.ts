@@ -1,6 +1,7 @@
 import * as commands from "../../api/commands";
 import { errorText } from "../../api/errorText";
-import type { UiStore } from "../uiStore";
+import { openRequest } from "../requestMemory";
+import { chain, type UiStore } from "../uiStore";
 import { openStoredCollection } from "./sidebarActions";
 
 // Each resolves to null once imported, else to the text of the failure for the dialog.
@@ -8,7 +9,7 @@ import { openStoredCollection } from "./sidebarActions";
 export async function importCurl(store: UiStore, text: string): Promise<string | null> {
   try {
     const request = await commands.parseCurlCommand(text);
-    store.update({ activeRequest: request, mode: "http" });
+    store.update(chain(openRequest(request), () => ({ mode: "http" })));
     return null;
   } catch (failure) {
     return errorText(failure);
@@ -19,7 +20,7 @@ export async function importCurl(store: UiStore, text: string): Promise<string |
 export async function importSpec(store: UiStore, text: string): Promise<string | null> {
   try {
     const stored = await commands.importSpecCollection(text);
-    store.update((s) => ({ ...openStoredCollection(stored)(s), mode: "http" }));
+    store.update(chain(openStoredCollection(stored), () => ({ mode: "http" })));
     return null;
   } catch (failure) {
     return errorText(failure);

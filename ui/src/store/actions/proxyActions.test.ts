@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { resetPreview } from "../../preview/backend";
-import type { ProxyTrafficEntry } from "../../types";
+import type { HttpResponseData, ProxyTrafficEntry } from "../../types";
+import { editActiveRequest, hasUnsavedEdits, openRequest, outcomeOf, savedDraft, withOutcome } from "../requestMemory";
 import { createUiStore } from "../uiStore";
 import { clearProxyEntries, replayProxyEntry, replayedRequest, toggleProxy } from "./proxyActions";
 
@@ -31,7 +32,7 @@ const settings = { defaultTimeoutMs: 4200, followRedirects: false } as Parameter
 
 describe("replayedRequest", () => {
   it("drops redacted and hop-by-hop headers and takes the settings' timeout and redirects", () => {
-    const request = replayedRequest(captured(), settings, 77);
+    const request = replayedRequest(captured(), settings, "replay-77");
     expect(request).toMatchObject({
       id: "replay-77",
       name: "Replay POST",
@@ -61,6 +62,26 @@ describe("replayProxyEntry", () => {
     expect(store.get()).toMatchObject({ mode: "http", activeCollectionId: "kept" });
     expect(store.get().activeRequest.name).toBe("Replay POST");
     expect(store.get().toast).toBeNull();
+  });
+
+  it("reopens an entry's unsaved replay with its edits and answer, and replays it afresh once saved", () => {
+    const store = createUiStore();
+    replayProxyEntry(store, captured(), "en");
+    const first = store.get().activeRequest;
+    expect(hasUnsavedEdits(store.get(), first.id)).toBe(true);
+    const edited = { ...first, url: "http://api.test/orders?x=2" };
+    store.update(editActiveRequest(edited));
+    store.update(withOutcome(first.id, { response: { status: 503 } as HttpResponseData }));
+    store.update(openRequest(store.get().collections[0].requests[0]));
+    replayProxyEntry(store, captured({ id: "e2" }), "en");
+    expect(outcomeOf(store.get(), store.get().activeRequest.id).response).toBeNull();
+    replayProxyEntry(store, captured(), "en");
+    expect(store.get().activeRequest).toBe(edited);
+    expect(outcomeOf(store.get(), edited.id).response?.status).toBe(503);
+
+    store.update(savedDraft(edited));
+    replayProxyEntry(store, captured(), "en");
+    expect(store.get().activeRequest.url).toBe("http://api.test/orders?x=1");
   });
 
   it("warns when the body preview may have been cut", () => {

@@ -1,7 +1,9 @@
 import * as commands from "../../api/commands";
 import { errorText } from "../../api/errorText";
 import type { Locale } from "../../i18n";
+import { timeId } from "../../lib/random";
 import type { AppSettings, HttpRequestSpec, ProxyTrafficEntry } from "../../types";
+import { openRequest } from "../requestMemory";
 import type { UiStore } from "../uiStore";
 
 // Bytes of a request body the proxy keeps as its preview; a preview this long may be cut.
@@ -29,11 +31,12 @@ export function previewMayBeCut(preview: string): boolean {
   return new TextEncoder().encode(preview).length >= PROXY_PREVIEW_BYTES;
 }
 
-// The workbench request a captured exchange becomes.
-export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings, now = Date.now()): HttpRequestSpec {
+// The workbench request a captured exchange becomes. Its id carries a random tail: each replay
+// keeps its own edits and answer, also two made within one millisecond.
+export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings, id = timeId("replay-")): HttpRequestSpec {
   const preview = entry.requestBodyPreview;
   return {
-    id: `replay-${now}`,
+    id,
     name: `Replay ${entry.method}`,
     method: entry.method,
     url: entry.url,
@@ -50,9 +53,14 @@ export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings,
   };
 }
 
-// Opens the captured exchange in the workbench; the collection in use stays as it was.
+// Opens the captured exchange in the workbench; the collection in use stays as it was. An entry
+// replayed before whose request is still unsaved reopens that request, edits and answer included.
 export function replayProxyEntry(store: UiStore, entry: ProxyTrafficEntry, locale: Locale = "zh-CN"): void {
-  store.update((s) => ({ activeRequest: replayedRequest(entry, s.settings), mode: "http" }));
+  store.update((s) => {
+    const earlierId = s.replayIds[entry.id];
+    const request = (earlierId !== undefined && s.drafts[earlierId]) || replayedRequest(entry, s.settings);
+    return { ...openRequest(request)(s), replayIds: { ...s.replayIds, [entry.id]: request.id }, mode: "http" };
+  });
   if (previewMayBeCut(entry.requestBodyPreview)) store.notify(PREVIEW_CUT_TEXT[locale] ?? PREVIEW_CUT_TEXT["zh-CN"]);
 }
 

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { resetPreview } from "../../preview/backend";
 import type { ExtractedVarResult, HttpResponseData } from "../../types";
+import { editActiveRequest, hasUnsavedEdits, isSending, openRequest, outcomeOf, withOutcome } from "../requestMemory";
 import { createUiStore } from "../uiStore";
 import { applyExtractedVars } from "./environmentActions";
 import { clearBaseline, copyActiveCurl, pinBaseline, saveActiveRequest, sendHttp } from "./requestActions";
@@ -45,23 +46,42 @@ describe("sendHttp", () => {
   it("sets the response, refreshes the history and clears the busy flag", async () => {
     const store = createUiStore();
     const pending = sendHttp(store);
-    expect(store.get().httpLoading).toBe(true);
+    expect(isSending(store.get(), "req-health")).toBe(true);
     await pending;
     const s = store.get();
-    expect(s.httpLoading).toBe(false);
-    expect(s.response?.status).toBe(200);
+    expect(isSending(s, "req-health")).toBe(false);
+    expect(outcomeOf(s, "req-health").response?.status).toBe(200);
     expect(s.history.map((h) => h.url)).toEqual(["http://127.0.0.1:9099/api/health"]);
   });
 
   it("shows a failure as the send's error and keeps the last response", async () => {
     const store = createUiStore();
     const last = { status: 201 } as HttpResponseData;
-    store.update({ response: last });
+    store.update(withOutcome("req-health", { response: last }));
     window.__KORVESTA__ = {
       invoke: vi.fn(async () => Promise.reject({ code: "INVALID_URL", message: "Invalid URL: empty host" })),
     } as unknown as ShellBridge;
     await sendHttp(store);
-    expect(store.get()).toMatchObject({ httpError: "Invalid URL: empty host", httpLoading: false, response: last });
+    expect(outcomeOf(store.get(), "req-health")).toEqual({ response: last, error: "Invalid URL: empty host", baseline: null });
+    expect(store.get().sendingIds).toEqual([]);
+  });
+
+  it("gives the answer to the request that was sent, while another is shown", async () => {
+    let answer: (r: HttpResponseData) => void = () => {};
+    shell({
+      send_http_request: () => new Promise((resolve) => (answer = resolve)),
+      list_history: () => [],
+    });
+    const store = createUiStore();
+    const [health, create] = store.get().collections[0].requests;
+    const pending = sendHttp(store);
+    store.update(openRequest(create));
+    expect(isSending(store.get(), create.id)).toBe(false);
+    answer({ status: 200, extractedVars: [] } as unknown as HttpResponseData);
+    await pending;
+    expect(outcomeOf(store.get(), health.id).response?.status).toBe(200);
+    expect(outcomeOf(store.get(), create.id)).toEqual({ response: null, error: null, baseline: null });
+    expect(store.get().activeRequest).toBe(create);
   });
 
   it("auto-applies extracted values, and a failed write keeps the response and shows a toast", async () => {
@@ -87,10 +107,11 @@ describe("sendHttp", () => {
       save_environments: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: disk full" }),
     });
     await sendHttp(store);
-    expect(store.get()).toMatchObject({ response, httpError: null, httpLoading: false, toast: "I/O error: disk full" });
+    expect(outcomeOf(store.get(), "req-health")).toMatchObject({ response, error: null });
+    expect(store.get().toast).toBe("I/O error: disk full");
   });
 
-  it("ignores a second send while one is under way", async () => {
+  it("ignores a second send of a request while its send is under way", async () => {
     const invoke = shell({ send_http_request: () => ({ status: 200, extractedVars: [] }), list_history: () => [] });
     const store = createUiStore();
     const first = sendHttp(store);
@@ -106,13 +127,28 @@ describe("saveActiveRequest", () => {
   });
   beforeEach(() => resetPreview());
 
-  it("replaces the request in place in the active collection", async () => {
+  it("replaces the request in place in the active collection and clears its unsaved mark", async () => {
     const store = createUiStore();
     const edited = { ...store.get().collections[0].requests[0], name: "Renamed" };
-    store.update({ activeRequest: edited });
+    store.update(editActiveRequest(edited));
+    expect(hasUnsavedEdits(store.get(), edited.id)).toBe(true);
     await saveActiveRequest(store);
     expect(store.get().collections[0].requests.map((r) => r.name)).toEqual(["Renamed", "Create Resource"]);
     expect(store.get().toast).toBe("Saved starter-api.yaml");
+    expect(hasUnsavedEdits(store.get(), edited.id)).toBe(false);
+  });
+
+  it("keeps the mark of an edit made while the save was under way", async () => {
+    let stored: (c: unknown) => void = () => {};
+    shell({ save_collection: (a) => new Promise((resolve) => (stored = () => resolve(a.collection))) });
+    const store = createUiStore();
+    const health = store.get().activeRequest;
+    store.update(editActiveRequest({ ...health, name: "First" }));
+    const saving = saveActiveRequest(store);
+    store.update(editActiveRequest({ ...health, name: "Second" }));
+    stored(null);
+    await saving;
+    expect(store.get().drafts[health.id]?.name).toBe("Second");
   });
 
   it("appends a request the target does not hold, falling back to the first collection", async () => {
@@ -140,21 +176,26 @@ describe("saveActiveRequest", () => {
 });
 
 describe("baseline", () => {
-  it("pins only with a response, and clears", () => {
+  it("pins only with the request's own response, on that request, and clears", () => {
     const store = createUiStore();
-    pinBaseline(store, "{}");
-    expect(store.get().baseline).toBeNull();
-    store.update({ response: { status: 404, statusText: "Not Found", finalUrl: "http://h/x" } as HttpResponseData });
-    pinBaseline(store, "{\n}");
-    expect(store.get().baseline).toMatchObject({
+    const baselineOf = (id: string) => outcomeOf(store.get(), id).baseline;
+    pinBaseline(store, "req-health", "{}");
+    expect(baselineOf("req-health")).toBeNull();
+    store.update(withOutcome("req-health", { response: { status: 404, statusText: "Not Found", finalUrl: "http://h/x" } as HttpResponseData }));
+    pinBaseline(store, "req-create-item", "{}");
+    expect(baselineOf("req-create-item")).toBeNull();
+    pinBaseline(store, "req-health", "{\n}");
+    expect(baselineOf("req-health")).toMatchObject({
       bodyFormatted: "{\n}",
       status: 404,
       statusText: "Not Found",
       finalUrl: "http://h/x",
       envName: "Dev",
     });
-    clearBaseline(store);
-    expect(store.get().baseline).toBeNull();
+    expect(baselineOf("req-create-item")).toBeNull();
+    clearBaseline(store, "req-health");
+    expect(baselineOf("req-health")).toBeNull();
+    expect(outcomeOf(store.get(), "req-health").response?.status).toBe(404);
   });
 });
 

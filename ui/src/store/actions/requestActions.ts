@@ -2,28 +2,30 @@ import * as commands from "../../api/commands";
 import { errorText } from "../../api/errorText";
 import { copyText } from "../../lib/clipboard";
 import { activeEnvName, activeEnvVars } from "../derived";
-import type { UiStore } from "../uiStore";
+import { isSending, outcomeOf, savedDraft, withOutcome } from "../requestMemory";
+import { chain, type UiStore } from "../uiStore";
 import { applyExtractedVars } from "./environmentActions";
 
 export const copyFailedText = (failure: unknown) => `Copy failed: ${errorText(failure)}`;
 
-// A send while one is under way is ignored: the first one's answer is the one shown.
+// A send of a request whose send is under way is ignored: the first one's answer is the one
+// shown. The answer and any failure belong to the request as it was sent, whichever is shown by then.
 export async function sendHttp(store: UiStore): Promise<void> {
-  if (store.get().httpLoading) return;
-  store.update({ httpLoading: true, httpError: null });
+  const { activeRequest: request, environments } = store.get();
+  if (isSending(store.get(), request.id)) return;
+  store.update((s) => ({ ...withOutcome(request.id, { error: null })(s), sendingIds: [...s.sendingIds, request.id] }));
   try {
-    const { activeRequest, environments } = store.get();
-    const response = await commands.sendHttpRequest(activeRequest, activeEnvVars(environments));
-    store.update({ response });
+    const response = await commands.sendHttpRequest(request, activeEnvVars(environments));
+    store.update(withOutcome(request.id, { response }));
     store.update({ history: await commands.listHistory() });
     if (store.get().autoApplyExtractors && response.extractedVars.length > 0) {
       // The send itself succeeded: its response stays shown and the failed write is a toast.
       await applyExtractedVars(store, response.extractedVars).catch((failure) => store.notify(errorText(failure)));
     }
   } catch (failure) {
-    store.update({ httpError: errorText(failure) });
+    store.update(withOutcome(request.id, { error: errorText(failure) }));
   } finally {
-    store.update({ httpLoading: false });
+    store.update((s) => ({ sendingIds: s.sendingIds.filter((id) => id !== request.id) }));
   }
 }
 
@@ -35,7 +37,9 @@ export async function saveActiveRequest(store: UiStore): Promise<void> {
   const requests = at >= 0 ? target.requests.map((r, i) => (i === at ? activeRequest : r)) : [...target.requests, activeRequest];
   try {
     const stored = await commands.saveCollection({ ...target, requests });
-    store.update((s) => ({ collections: s.collections.map((c) => (c.id === target.id ? stored : c)) }));
+    store.update(
+      chain((s) => ({ collections: s.collections.map((c) => (c.id === target.id ? stored : c)) }), savedDraft(activeRequest)),
+    );
     store.notify(`Saved ${stored.fileName}`);
   } catch (failure) {
     store.notify(errorText(failure));
@@ -54,19 +58,23 @@ export async function copyActiveCurl(store: UiStore): Promise<boolean> {
   }
 }
 
-export function pinBaseline(store: UiStore, bodyFormatted: string): void {
-  const { response, environments } = store.get();
+// Pins the formatted body of the request's own last answer as that request's baseline.
+export function pinBaseline(store: UiStore, requestId: string, bodyFormatted: string): void {
+  const state = store.get();
+  const { response } = outcomeOf(state, requestId);
   if (!response) return;
-  store.update({
-    baseline: {
-      bodyFormatted,
-      status: response.status,
-      statusText: response.statusText,
-      finalUrl: response.finalUrl,
-      envName: activeEnvName(environments),
-      pinnedAt: new Date().toLocaleTimeString(),
-    },
-  });
+  store.update(
+    withOutcome(requestId, {
+      baseline: {
+        bodyFormatted,
+        status: response.status,
+        statusText: response.statusText,
+        finalUrl: response.finalUrl,
+        envName: activeEnvName(state.environments),
+        pinnedAt: new Date().toLocaleTimeString(),
+      },
+    }),
+  );
 }
 
-export const clearBaseline = (store: UiStore) => store.update({ baseline: null });
+export const clearBaseline = (store: UiStore, requestId: string) => store.update(withOutcome(requestId, { baseline: null }));

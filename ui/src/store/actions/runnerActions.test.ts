@@ -3,7 +3,7 @@ import type { ShellBridge } from "../../bridge/bridge";
 import { en } from "../../i18n/en";
 import type { CollectionRunReport, CollectionRunRequest, EnvironmentsFile } from "../../types";
 import { createUiStore } from "../uiStore";
-import { cancelRun, clampDelay, copyReport, reportFileName, runCollection, saveReport, toggleSelection } from "./runnerActions";
+import { clampDelay, copyReport, reportFileName, runCollection, saveReport, toggleSelection } from "./runnerActions";
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -69,14 +69,6 @@ describe("runner helpers", () => {
 });
 
 describe("runner actions in the shell", () => {
-  it("cancels every run before the first progress, else the run that reported", async () => {
-    const invoke = shell({ cancel_collection_run: () => true });
-    const store = createUiStore();
-    await cancelRun(store, null);
-    await cancelRun(store, { runId: "run-7", stepIndex: 0, totalSteps: 2, requestName: "x", passed: true, status: 200, durationMs: 1 });
-    expect(invoke.mock.calls.map((c) => c[1])).toEqual([{ runId: null }, { runId: "run-7" }]);
-  });
-
   it("reloads the environments after a persisting run, with or without a panel to show it", async () => {
     const invoke = shell({ run_collection: () => report, load_environments: () => persisted });
     const store = createUiStore();

@@ -3,7 +3,7 @@ import { errorText } from "../../api/errorText";
 import { saveTextFile } from "../../api/files";
 import type { Dictionary } from "../../i18n";
 import { copyText } from "../../lib/clipboard";
-import type { CollectionFile, CollectionRunProgress, CollectionRunReport, CollectionRunRequest, EnvVariable } from "../../types";
+import type { CollectionFile, CollectionRunReport, CollectionRunRequest, EnvVariable } from "../../types";
 import type { UiStore } from "../uiStore";
 import { refreshEnvironments } from "./environmentActions";
 
@@ -70,10 +70,10 @@ export async function runCollection(store: UiStore, request: CollectionRunReques
   return report;
 }
 
-// Without any progress yet there is no run id to name, and null cancels every run.
-export async function cancelRun(store: UiStore, progress: CollectionRunProgress | null): Promise<void> {
+// Names the run: a cancel without an id would end every run.
+export async function cancelRun(store: UiStore, runId: string): Promise<void> {
   try {
-    await commands.cancelCollectionRun(progress?.runId ?? null);
+    await commands.cancelCollectionRun(runId);
   } catch (failure) {
     store.notify(errorText(failure));
   }

@@ -5,7 +5,8 @@ import { newRequestSpec } from "../../lib/factory";
 import { fixedFileStem } from "../../lib/fileStem";
 import { timeId } from "../../lib/random";
 import type { CollectionFile } from "../../types";
-import type { UiState, UiStore } from "../uiStore";
+import { openRequest } from "../requestMemory";
+import { chain, type Change, type UiStore } from "../uiStore";
 
 // A file name the core would derive from the name but that is already listed gets a
 // free numbered one, so a new collection never overwrites another's file.
@@ -25,13 +26,12 @@ function placeCollection(collections: CollectionFile[], stored: CollectionFile):
   return collections.flatMap((c, i) => (i === at ? [stored] : c.fileName === stored.fileName ? [] : [c]));
 }
 
-// A newly stored collection placed among the cards and opened at its first request.
-export function openStoredCollection(stored: CollectionFile) {
-  return (s: UiState): Partial<UiState> => ({
-    collections: placeCollection(s.collections, stored),
-    activeCollectionId: stored.id,
-    ...(stored.requests[0] ? { activeRequest: stored.requests[0] } : {}),
-  });
+// The stored collection placed among the cards and made the active one, opened at its first request.
+export function openStoredCollection(stored: CollectionFile): Change {
+  return chain(
+    (s) => ({ collections: placeCollection(s.collections, stored), activeCollectionId: stored.id }),
+    openRequest(stored.requests[0]),
+  );
 }
 
 export async function createCollection(store: UiStore, rawName: string): Promise<void> {
@@ -56,12 +56,13 @@ export async function createRequest(store: UiStore, collectionId: string): Promi
   const request = newRequestSpec();
   try {
     const stored = await commands.saveCollection({ ...collection, requests: [...collection.requests, request] });
-    store.update((s) => ({
-      collections: s.collections.map((c) => (c.id === stored.id ? stored : c)),
-      activeCollectionId: stored.id,
-      activeRequest: request,
-      mode: "http",
-    }));
+    store.update(
+      chain(
+        (s) => ({ collections: s.collections.map((c) => (c.id === stored.id ? stored : c)), activeCollectionId: stored.id }),
+        openRequest(request),
+        () => ({ mode: "http" }),
+      ),
+    );
   } catch (failure) {
     store.notify(errorText(failure));
   }
