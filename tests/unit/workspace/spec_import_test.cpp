@@ -168,6 +168,11 @@ TEST(SpecImport, DocumentShapes) {
       {"paths:\n  /p:\n    get: {summary: first}\n    get: {summary: last}\n  200: {get: {}}\n", "Imported OpenAPI Spec",
        "imported-openapi-spec.yaml", {"GET {{baseUrl}}/p last", "GET {{baseUrl}}200 200"}},
       {"\n \t{\"item\": []}\n\n", "Imported Postman Collection", "imported-postman-collection.yaml", {}},
+      // Members the import does not read, nested around the ones it does.
+      {R"({"x":[{"a":[1,{"b":[]}]}],"paths":{"/p":{"parameters":[{"in":"query"}],
+           "get":{"responses":{"200":{}},"summary":"s"}},
+           "/q":{"get":{"requestBody":{"content":{"application/json":[{}]}}}}},"tags":[[]]})",
+       "Imported OpenAPI Spec", "imported-openapi-spec.yaml", {"GET {{baseUrl}}/p s", "GET {{baseUrl}}/q /q"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
