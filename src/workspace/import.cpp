@@ -83,7 +83,7 @@ CollectionFile new_imported_collection(const json& document, std::string_view na
   const auto text = [&](std::string_view key) { return info != nullptr ? text_of(*info, key) : std::nullopt; };
   CollectionFile collection;
   collection.id = new_uuid_v4();
-  collection.name = text(name_key).value_or(std::string(fallback_name));
+  collection.name = import_members::trimmed_name(text(name_key).value_or(std::string(fallback_name)));
   collection.description = text("description").value_or("");
   collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
   return collection;

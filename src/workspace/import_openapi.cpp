@@ -55,7 +55,7 @@ HttpRequestSpec operation_request(std::string_view method, const std::string& pa
   HttpRequestSpec out = import_members::new_imported_request();
   for (const char c : method) out.method += static_cast<char>(c - 'a' + 'A');
   out.url = base + path;
-  out.name = operation_name(operation, path);
+  out.name = import_members::trimmed_name(operation_name(operation, path));
   out.params = query_rows(operation);
   out.headers = {{"Accept", "application/json", true}};
   if (takes_json(operation)) out.body = BodyJson{std::string(kJsonBodyStub)};
