@@ -63,7 +63,8 @@ std::vector<HttpRequestSpec> bakery_requests() {
 }
 
 std::vector<HttpRequestSpec> greenhouse_requests() {
-  const std::string base = "https://{region}.sensors.test/{basePath}";
+  // The first server's variables take their defaults.
+  const std::string base = "https://eu.sensors.test/v2";
   const auto op = [&](std::string name, std::string method, std::string path) {
     HttpRequestSpec r = expect(std::move(name), std::move(method), base + path);
     r.headers = {{"Accept", "application/json", true}};
@@ -173,6 +174,11 @@ TEST(SpecImport, DocumentShapes) {
        " Shop", "shop.yaml", {"GET u Folder / Get"}},
       {"openapi: 3.0.3\ninfo:\n  title: |\n    Plants\npaths:\n  /p:\n    get:\n      summary: >\n        List\n        plants\n",
        "Plants", "plants.yaml", {"GET {{baseUrl}}/p List plants"}},
+      // Server variables take their defaults (a number by its digits); one without stays as written.
+      {R"({"openapi":"3.0.0","servers":[{"url":"{scheme}://{host}:{port}/{{v}}/{missing}/{scheme}/",
+           "variables":{"scheme":{"default":"https"},"host":{"default":"h.io"},"port":{"default":8443},
+                        "missing":{"enum":["a"]}}}],"paths":{"/p":{"get":{}}}})",
+       "Imported OpenAPI Spec", "imported-openapi-spec.yaml", {"GET https://h.io:8443/{{v}}/{missing}/https/p /p"}},
       // Members the import does not read, nested around the ones it does.
       {R"({"x":[{"a":[1,{"b":[]}]}],"paths":{"/p":{"parameters":[{"in":"query"}],
            "get":{"responses":{"200":{}},"summary":"s"}},
