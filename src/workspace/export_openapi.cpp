@@ -1,5 +1,6 @@
 #include "workspace/export_openapi.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <type_traits>
 
@@ -8,6 +9,7 @@
 #include "net/http/response_view.hpp"
 #include "util/unicode_space.hpp"
 #include "util/url.hpp"
+#include "workspace/url_templates.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -32,11 +34,43 @@ std::optional<Url> absolute_url(std::string_view text) {
   return url;
 }
 
+constexpr std::string_view kEncodedOpen = "%7B";
+constexpr std::string_view kEncodedClose = "%7D";
+
+// The parser percent-encodes braces in a path; a "{name}" template that the written URL holds
+// gets its braces back. Names the encoding changes, and "{{name}}" references, stay encoded.
+std::string with_written_templates(std::string_view path, std::string_view written) {
+  const auto written_templates = find_url_templates(written);
+  const auto is_written = [&](std::string_view name) {
+    for (const UrlTemplate& t : written_templates) {
+      if (t.name == name) return true;
+    }
+    return false;
+  };
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t open = path.find(kEncodedOpen); open != std::string_view::npos;
+       open = path.find(kEncodedOpen, open + kEncodedOpen.size())) {
+    const std::size_t start = open + kEncodedOpen.size();
+    const std::size_t close = path.find(kEncodedClose, start);
+    if (close == std::string_view::npos) break;
+    const std::string_view name = path.substr(start, close - start);
+    const bool doubled = (open >= kEncodedOpen.size() &&
+                          path.substr(open - kEncodedOpen.size(), kEncodedOpen.size()) == kEncodedOpen) ||
+                         path.substr(close + kEncodedClose.size()).starts_with(kEncodedClose);
+    if (doubled || name.empty() || name.find('%') != std::string_view::npos || !is_written(name)) continue;
+    out.append(path, done, open - done).append("{").append(name).append("}");
+    done = close + kEncodedClose.size();
+    open = close;
+  }
+  return out.append(path, done);
+}
+
 ServerAndPath server_and_path(const std::string& url) {
   const std::string_view t = trim_unicode_space(std::string_view(url).substr(0, url.find('?')));
   if (const auto parsed = absolute_url(t)) {
     std::string origin = parsed->scheme() + "://" + parsed->host_and_port();
-    return {std::move(origin), rooted(parsed->pathname())};
+    return {std::move(origin), with_written_templates(rooted(parsed->pathname()), t)};
   }
   const std::size_t close = t.find("}}");
   if (close == std::string_view::npos) return {"", rooted(t)};
@@ -56,8 +90,19 @@ json parameter(const KeyValueItem& row, std::string_view in) {
   return {{"name", row.key}, {"in", in}, {"required", false}, {"schema", {{"type", "string"}}}, {"example", row.value}};
 }
 
-json parameters(const HttpRequestSpec& request, bool mask) {
+// Each template of the path, once, as the required parameter the path needs declared.
+void append_path_parameters(json& list, std::string_view path) {
+  std::vector<std::string_view> names;
+  for (const UrlTemplate& found : find_url_templates(path)) {
+    if (std::find(names.begin(), names.end(), found.name) != names.end()) continue;
+    names.push_back(found.name);
+    list.push_back({{"name", found.name}, {"in", "path"}, {"required", true}, {"schema", {{"type", "string"}}}});
+  }
+}
+
+json parameters(const HttpRequestSpec& request, std::string_view path, bool mask) {
   json list = json::array();
+  append_path_parameters(list, path);
   for (const KeyValueItem& row : request.params) {
     if (row.enabled && !trim_unicode_space(row.key).empty()) list.push_back(parameter(row, "query"));
   }
@@ -167,7 +212,13 @@ json build_openapi_30(const CollectionFile& collection, bool mask_secrets) {
     if (server.empty()) server = where.origin;
     json operation = {{"summary", request.name},
                       {"responses", {{"200", {{"description", "Successful response"}}}}}};
-    if (json list = parameters(request, mask_secrets); !list.empty()) operation["parameters"] = std::move(list);
+    if (json list = parameters(request, where.path, mask_secrets); !list.empty()) {
+      operation["parameters"] = std::move(list);
+    }
+    // A request to another origin than the document's names its own server.
+    if (!where.origin.empty() && where.origin != server) {
+      operation["servers"] = json::array({json{{"url", where.origin}}});
+    }
     if (auto scheme = security_scheme(request.auth)) {
       operation["security"] = json::array({json::object({{scheme->first, json::array()}})});
       schemes[scheme->first] = std::move(scheme->second);

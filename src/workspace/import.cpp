@@ -9,11 +9,11 @@
 
 #include "error/korvesta_error.hpp"
 #include "models/read_error.hpp"
-#include "models/read_source.hpp"
 #include "models_ext/yaml_json.hpp"
 #include "util/random_uuid.hpp"
 #include "util/unicode_space.hpp"
 #include "workspace/file_names.hpp"
+#include "workspace/import_json.hpp"
 #include "workspace/import_members.hpp"
 
 namespace korvesta::workspace {
@@ -24,23 +24,6 @@ using import_members::member;
 using import_members::text_of;
 
 constexpr std::string_view kUnrecognized = "unrecognized spec format (expected Postman v2.1 or OpenAPI 3.0)";
-
-// The JSON reading, nested no deeper than the YAML reading allows; nothing when it fails.
-std::optional<json> parse_json(std::string_view text) {
-  std::uint32_t depth = 0;
-  bool too_deep = false;
-  const auto gate = [&](int, json::parse_event_t event, json&) {
-    if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) {
-      too_deep = too_deep || ++depth > codec_read::kMaxNestingDepth;
-    } else if (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end) {
-      --depth;
-    }
-    return !too_deep;
-  };
-  json value = json::parse(text.begin(), text.end(), gate, false);
-  if (value.is_discarded() || too_deep) return std::nullopt;
-  return value;
-}
 
 constexpr std::array<std::string_view, 4> kOperationMembers = {"summary", "operationId", "parameters", "requestBody"};
 
@@ -62,9 +45,10 @@ bool unread_by_importers(std::span<const std::string_view> keys) {
 }
 
 json parse_document(std::string_view text) {
-  if (auto value = parse_json(text)) return std::move(*value);
+  const YamlUnread unread = unread_by_importers;
+  if (auto value = parse_import_json(text, unread)) return std::move(*value);
   try {
-    return parse_yaml_value(text, unread_by_importers);
+    return parse_yaml_value(text, unread);
   } catch (const ReadError& error) {
     throw KorvestaError::invalid_input("not valid JSON or YAML: " + error.message());
   }
@@ -99,7 +83,7 @@ CollectionFile new_imported_collection(const json& document, std::string_view na
   const auto text = [&](std::string_view key) { return info != nullptr ? text_of(*info, key) : std::nullopt; };
   CollectionFile collection;
   collection.id = new_uuid_v4();
-  collection.name = text(name_key).value_or(std::string(fallback_name));
+  collection.name = import_members::trimmed_name(text(name_key).value_or(std::string(fallback_name)));
   collection.description = text("description").value_or("");
   collection.file_name = sanitize_file_stem(collection.name) + ".yaml";
   return collection;

@@ -9,6 +9,7 @@
 
 #include "models/collection.hpp"
 #include "models/request.hpp"
+#include "util/unicode_space.hpp"
 
 // Lenient member access for imported documents: a member of the wrong type counts as absent.
 namespace korvesta::workspace::import_members {
@@ -27,6 +28,14 @@ inline std::optional<std::string> text_of(const nlohmann::json& object, std::str
   const nlohmann::json* value = member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
+}
+
+// A name as read, without the white space and line breaks at its end (a YAML block scalar
+// keeps its last line break).
+inline std::string trimmed_name(std::string_view text) {
+  const std::string_view kept = trim_unicode_space(text);
+  if (kept.empty()) return {};
+  return std::string(text.substr(0, static_cast<std::size_t>(kept.data() + kept.size() - text.data())));
 }
 
 // The fixed values of every imported request; the caller fills in the rest.

@@ -1,9 +1,11 @@
 #include <array>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "workspace/import.hpp"
 #include "workspace/import_members.hpp"
+#include "workspace/url_templates.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -16,12 +18,35 @@ constexpr std::string_view kBaseUrlVariable = "{{baseUrl}}";
 // The body an operation taking JSON starts with.
 constexpr std::string_view kJsonBodyStub = "{\n  \n}";
 
+// The text of a server variable's default (a number counts by its digits); nothing without one.
+std::optional<std::string> variable_default(const json& server, std::string_view name) {
+  const json* variables = member(server, "variables");
+  const json* variable = variables != nullptr ? member(*variables, name) : nullptr;
+  const json* value = variable != nullptr ? member(*variable, "default") : nullptr;
+  if (value == nullptr || !(value->is_string() || value->is_number())) return std::nullopt;
+  return value->is_string() ? value->get<std::string>() : value->dump();
+}
+
+// The server URL with each "{name}" that has a default replaced by it, so the requests can be sent.
+std::string with_variable_defaults(const std::string& url, const json& server) {
+  std::string out;
+  std::size_t done = 0;
+  for (const UrlTemplate& found : find_url_templates(url)) {
+    const auto value = variable_default(server, found.name);
+    if (!value) continue;
+    out.append(url, done, found.begin - done).append(*value);
+    done = found.end;
+  }
+  return out.append(url, done);
+}
+
 std::string base_url(const json& document) {
   std::string url(kBaseUrlVariable);
   const json* servers = member(document, "servers");
   if (servers != nullptr && servers->is_array() && !servers->empty()) {
     const json& first = servers->front();
     if (member(first, "url") != nullptr) url = text_of(first, "url").value_or(std::string(kBaseUrlVariable));
+    url = with_variable_defaults(url, first);
   }
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
@@ -55,7 +80,7 @@ HttpRequestSpec operation_request(std::string_view method, const std::string& pa
   HttpRequestSpec out = import_members::new_imported_request();
   for (const char c : method) out.method += static_cast<char>(c - 'a' + 'A');
   out.url = base + path;
-  out.name = operation_name(operation, path);
+  out.name = import_members::trimmed_name(operation_name(operation, path));
   out.params = query_rows(operation);
   out.headers = {{"Accept", "application/json", true}};
   if (takes_json(operation)) out.body = BodyJson{std::string(kJsonBodyStub)};

@@ -1,5 +1,8 @@
 #include <nlohmann/json.hpp>
 
+#include "error/korvesta_error.hpp"
+#include "util/unicode_space.hpp"
+
 #include "workspace/import.hpp"
 #include "workspace/import_members.hpp"
 
@@ -31,19 +34,63 @@ std::vector<KeyValueItem> key_value_rows(const json* list) {
   return rows;
 }
 
+// The texts of a part given as one text or as a list of texts (a path segment may also be an
+// object holding its text as "value"), joined by `separator`.
+std::string joined_part(const json* part, std::string_view separator) {
+  if (part == nullptr) return "";
+  if (part->is_string()) return part->get<std::string>();
+  std::string out;
+  if (!part->is_array()) return out;
+  bool first = true;
+  for (const json& piece : *part) {
+    const json* text = piece.is_object() ? member(piece, "value") : &piece;
+    if (text == nullptr || !text->is_string()) continue;
+    if (!first) out += separator;
+    out += text->get<std::string>();
+    first = false;
+  }
+  return out;
+}
+
+// A URL object without "raw", put together the way Postman writes it out: protocol "://",
+// host labels joined by ".", ":" port, "/" path segments, "?" enabled query pairs, "#" hash.
+std::string url_from_parts(const json& url) {
+  std::string out;
+  if (const auto protocol = text_of(url, "protocol"); protocol && !protocol->empty()) {
+    out += *protocol;
+    if (!protocol->ends_with("://")) out += "://";
+  }
+  out += joined_part(member(url, "host"), ".");
+  const json* port = member(url, "port");
+  if (port != nullptr && port->is_number_integer()) out += ":" + port->dump();
+  if (const auto text = text_of(url, "port"); text && !text->empty()) out += ":" + *text;
+  const std::string path = joined_part(member(url, "path"), "/");
+  if (!path.empty()) out += path.starts_with('/') ? path : "/" + path;
+  std::string query;
+  for (const KeyValueItem& row : key_value_rows(member(url, "query"))) {
+    if (!row.enabled) continue;
+    query += (query.empty() ? "" : "&") + row.key + "=" + row.value;
+  }
+  if (!query.empty()) out += "?" + query;
+  if (const auto hash = text_of(url, "hash"); hash && !hash->empty()) out += "#" + *hash;
+  return out;
+}
+
 }  // namespace
 
-// A text URL stays whole; an object's "raw" loses its query, whose rows come from "query".
+// A request or URL given as text stays whole; an object's "raw" (or, without one, the URL its
+// parts make) loses its query, whose rows come from "query".
 void extract_postman_url(const json& request, HttpRequestSpec& out) {
-  const json* url = member(request, "url");
+  const json* url = request.is_string() ? &request : member(request, "url");
   if (url == nullptr) return;
   if (url->is_string()) {
     out.url = url->get<std::string>();
     return;
   }
   if (!url->is_object()) return;
-  const std::string raw = text_of(*url, "raw").value_or("");
-  out.url = raw.substr(0, raw.find('?'));
+  const auto raw = text_of(*url, "raw");
+  const std::string written = raw && !raw->empty() ? *raw : url_from_parts(*url);
+  out.url = written.substr(0, written.find('?'));
   out.params = key_value_rows(member(*url, "query"));
 }
 
@@ -76,6 +123,8 @@ AuthConfig extract_postman_auth(const json& request) {
   const json* auth = member(request, "auth");
   if (auth == nullptr || text_of(*auth, "type") != "bearer") return AuthNone{};
   const json* entries = member(*auth, "bearer");
+  // The older format holds the token as a member of one object.
+  if (entries != nullptr && entries->is_object()) return AuthBearer{text_of(*entries, "token").value_or("")};
   if (entries != nullptr && entries->is_array()) {
     for (const json& entry : *entries) {
       if (entry.is_object() && text_of(entry, "key") == "token") {
@@ -84,6 +133,21 @@ AuthConfig extract_postman_auth(const json& request) {
     }
   }
   return AuthBearer{""};
+}
+
+// A request that cannot be sent is refused rather than imported as if it could.
+void refuse_requests_without_url(const std::vector<HttpRequestSpec>& requests) {
+  std::size_t missing = 0;
+  const HttpRequestSpec* first = nullptr;
+  for (const HttpRequestSpec& request : requests) {
+    if (!trim_unicode_space(request.url).empty()) continue;
+    if (first == nullptr) first = &request;
+    ++missing;
+  }
+  if (first == nullptr) return;
+  std::string text = "Postman request \"" + first->name + "\"";
+  text += missing > 1 ? " and " + std::to_string(missing - 1) + " more have no URL" : " has no URL";
+  throw KorvestaError::invalid_input(text);
 }
 
 HttpRequestSpec postman_request(const json& request, std::string name) {
@@ -101,7 +165,7 @@ HttpRequestSpec postman_request(const json& request, std::string name) {
 
 void collect_postman_items(const json& items, std::string_view prefix, std::vector<HttpRequestSpec>& requests) {
   for (const json& item : items) {
-    const std::string title = text_of(item, "name").value_or("Request");
+    const std::string title = import_members::trimmed_name(text_of(item, "name").value_or("Request"));
     const std::string full_name = prefix.empty() ? title : std::string(prefix) + " / " + title;
     if (!item.is_object()) continue;
     const json* children = member(item, "item");
@@ -118,6 +182,7 @@ CollectionFile import_postman(const json& document) {
   CollectionFile collection = import_members::new_imported_collection(document, "name", "Imported Postman Collection");
   const json* items = member(document, "item");
   if (items != nullptr && items->is_array()) collect_postman_items(*items, "", collection.requests);
+  refuse_requests_without_url(collection.requests);
   return collection;
 }
 

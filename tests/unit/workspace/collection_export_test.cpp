@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "models_ext/yaml_json.hpp"
+#include "support/openapi_validator.hpp"
 #include "support/python_yaml.hpp"
 #include "support/temp_folder.hpp"
 #include "workspace/export_openapi.hpp"
@@ -47,8 +48,29 @@ std::string content(const CollectionFile& c, ExportFormat format, bool mask = tr
   return export_collection(c, variables, format, mask).content;
 }
 
+// The OpenAPI exports of one test, each checked by openapi-spec-validator when the test ends
+// (one run of the validator for all of them).
+class ValidatedOpenApi {
+ public:
+  ValidatedOpenApi() = default;
+  ValidatedOpenApi(const ValidatedOpenApi&) = delete;
+  ValidatedOpenApi& operator=(const ValidatedOpenApi&) = delete;
+  ~ValidatedOpenApi() { EXPECT_EQ(testing::openapi_30_errors(texts_), ""); }
+
+  const std::string& text(const CollectionFile& c, bool mask = true,
+                          const std::vector<EnvVariable>& variables = {}) {
+    return add(content(c, ExportFormat::OpenApi30, mask, variables));
+  }
+  json tree(const CollectionFile& c, bool mask = true) { return parse_yaml_value(text(c, mask)); }
+  const std::string& add(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
 TEST(CollectionExport, StarterCollectionEqualsTheGoldenFiles) {
   const auto variables = all_variables(default_environments());
+  ValidatedOpenApi exports;
   struct Case {
     ExportFormat format;
     std::string file;
@@ -65,6 +87,7 @@ TEST(CollectionExport, StarterCollectionEqualsTheGoldenFiles) {
     EXPECT_EQ(result.suggested_filename, c.file);
     EXPECT_EQ(result.mime_type, c.mime);
     EXPECT_EQ(result.content, read_file(kSamples / c.file)) << c.file;
+    if (c.format == ExportFormat::OpenApi30) exports.add(result.content);
   }
 }
 
@@ -236,11 +259,8 @@ TEST(PostmanExport, DocumentAndRoundTripThroughTheImport) {
   }
 }
 
-json openapi_tree(const CollectionFile& c, bool mask = true) {
-  return parse_yaml_value(content(c, ExportFormat::OpenApi30, mask));
-}
-
 TEST(OpenApiExport, ServersAndPaths) {
+  ValidatedOpenApi exports;
   struct Case {
     std::vector<std::string> urls;
     std::string server;
@@ -260,7 +280,7 @@ TEST(OpenApiExport, ServersAndPaths) {
   for (const auto& c : cases) {
     std::vector<HttpRequestSpec> requests;
     for (const auto& url : c.urls) requests.push_back(request("r", "GET", url));
-    const json tree = openapi_tree(collection_of(requests));
+    const json tree = exports.tree(collection_of(requests));
     EXPECT_EQ(tree["servers"], json::array({{{"url", c.server}}})) << c.server;
     std::vector<std::string> paths;
     for (const auto& [path, value] : tree["paths"].items()) paths.push_back(path);
@@ -269,6 +289,52 @@ TEST(OpenApiExport, ServersAndPaths) {
     EXPECT_EQ(tree["openapi"], "3.0.3");
     EXPECT_EQ(tree["info"], json({{"description", ""}, {"title", "Tools"}, {"version", "1.0.0"}}));
   }
+}
+
+TEST(OpenApiExport, PathTemplatesAreDeclaredAndOtherOriginsNamed) {
+  struct Case {
+    std::string url;
+    std::string path;
+    std::vector<std::string> path_parameters;
+    std::string server;  // the operation's own, when its origin is not the document's
+  };
+  const Case cases[] = {
+      {"https://h.io/v1/items/{itemId}/parts/{part_id}?x=1", "/v1/items/{itemId}/parts/{part_id}",
+       {"itemId", "part_id"}, ""},
+      {"https://h.io/{{ref}}/{id}/{id}", "/%7B%7Bref%7D%7D/{id}/{id}", {"id"}, ""},
+      {"https://h.io/%7Bx%7D/{a b}/{}", "/%7Bx%7D/%7Ba%20b%7D/%7B%7D", {}, ""},
+      {"{{baseUrl}}/users/{userId}", "/users/{userId}", {"userId"}, "{{baseUrl}}"},
+      {"https://other.io:8443/x", "/x", {}, "https://other.io:8443"},
+      {"/local/{id}", "/local/{id}", {"id"}, ""},
+  };
+  std::vector<HttpRequestSpec> requests;
+  for (const auto& c : cases) requests.push_back(request("r", "GET", c.url));
+  ValidatedOpenApi exports;
+  const json tree = exports.tree(collection_of(requests));
+  EXPECT_EQ(tree["servers"], json::parse(R"([{"url":"https://h.io"}])"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    ASSERT_TRUE(tree["paths"].contains(c.path)) << tree["paths"].dump();
+    const json& operation = tree["paths"][c.path]["get"];
+    json declared = json::array();
+    for (const auto& name : c.path_parameters) {
+      declared.push_back({{"in", "path"}, {"name", name}, {"required", true}, {"schema", {{"type", "string"}}}});
+    }
+    EXPECT_EQ(operation.value("parameters", json::array()), declared);
+    EXPECT_EQ(operation.value("servers", json()), c.server.empty() ? json() : json::array({{{"url", c.server}}}));
+  }
+}
+
+TEST(OpenApiExport, ImportedSamplesExportAsValidDescriptions) {
+  ValidatedOpenApi exports;
+  for (const char* file : {"greenhouse.openapi.json", "greenhouse.openapi.yaml", "bakery.postman_collection.json",
+                           "bakery.postman_collection.yaml"}) {
+    exports.text(import_api_spec(read_file(kSamples / file)), false);
+  }
+  const json greenhouse = exports.tree(import_api_spec(read_file(kSamples / "greenhouse.openapi.yaml")));
+  EXPECT_EQ(greenhouse["servers"], json::parse(R"([{"url":"https://eu.sensors.test"}])"));
+  EXPECT_EQ(greenhouse["paths"]["/v2/sensors/{sensorId}"]["get"]["parameters"][0],
+            json::parse(R"({"in":"path","name":"sensorId","required":true,"schema":{"type":"string"}})"));
 }
 
 TEST(OpenApiExport, Operations) {
@@ -291,7 +357,8 @@ TEST(OpenApiExport, Operations) {
   form.body = BodyForm{{{"a", "1", true}, {"a", "2", true}, {" ", "x", true}, {"b", "3", false}}};
   HttpRequestSpec gql = request("Gql", "options", "/raw");
   gql.body = BodyGraphql{"{ me }", "{}"};
-  const json tree = openapi_tree(collection_of({replaced, get, post, raw, broken, form, gql}));
+  ValidatedOpenApi exports;
+  const json tree = exports.tree(collection_of({replaced, get, post, raw, broken, form, gql}));
 
   const json responses = {{"200", {{"description", "Successful response"}}}};
   const auto param = [](std::string name, std::string in, std::string example) {
@@ -325,13 +392,13 @@ TEST(OpenApiExport, Operations) {
   EXPECT_EQ(tree["components"]["securitySchemes"],
             json::parse(R"({"apiKeyAuth":{"type":"apiKey","name":"X-Token","in":"query"},
               "basicAuth":{"type":"http","scheme":"basic"},"bearerAuth":{"type":"http","scheme":"bearer"}})"));
-  const std::string text = content(collection_of({replaced, get, post, raw, broken, form, gql}), ExportFormat::OpenApi30);
+  const std::string text = exports.text(collection_of({replaced, get, post, raw, broken, form, gql}));
   for (const char* secret : {"secret-1", "secret-2", "pw", "tok", "Bearer s"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   }
   EXPECT_TRUE(text.starts_with("components:\n"));
 
-  const json unmasked = openapi_tree(collection_of({get}), false);
+  const json unmasked = exports.tree(collection_of({get}), false);
   EXPECT_EQ(unmasked["paths"]["/items"]["get"]["parameters"][2], param("Authorization", "header", "Bearer s"));
 }
 
@@ -341,7 +408,8 @@ TEST(OpenApiExport, YamlReadsBackAsTheDocumentTreeInPython) {
   r.body = BodyJson{R"({"200": "true", "list": [1.5, -2, "", null, {"": "~"}], "n\u00e9": "line\nbreak"})"};
   const CollectionFile c = collection_of({r, request("Other", "GET", "https://h.io:1/x")}, "Plain: title");
   const json tree = build_openapi_30(c, true);
-  const std::string yaml = content(c, ExportFormat::OpenApi30);
+  ValidatedOpenApi exports;
+  const std::string yaml = exports.text(c);
   EXPECT_EQ(parse_yaml_value(yaml), tree) << yaml;
   EXPECT_EQ(testing::python_yaml_versus_json(yaml, tree.dump()), "same") << yaml;
 }
@@ -395,7 +463,8 @@ TEST(SecretPass, NoSecretSurvivesInAnySpellingAndEveryExportStillParses) {
   EXPECT_FALSE(contains_secret(postman)) << postman.dump(2);
   EXPECT_EQ(postman["info"]["name"], "visible [REDACTED]");
 
-  const std::string yaml = content(c, ExportFormat::OpenApi30, true, kAwkwardSecrets);
+  ValidatedOpenApi exports;
+  const std::string yaml = exports.text(c, true, kAwkwardSecrets);
   const json openapi = parse_yaml_value(yaml);
   EXPECT_FALSE(contains_secret(openapi)) << yaml;
   json expected = build_openapi_30(c, true);

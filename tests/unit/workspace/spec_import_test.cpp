@@ -63,7 +63,8 @@ std::vector<HttpRequestSpec> bakery_requests() {
 }
 
 std::vector<HttpRequestSpec> greenhouse_requests() {
-  const std::string base = "https://{region}.sensors.test/{basePath}";
+  // The first server's variables take their defaults.
+  const std::string base = "https://eu.sensors.test/v2";
   const auto op = [&](std::string name, std::string method, std::string path) {
     HttpRequestSpec r = expect(std::move(name), std::move(method), base + path);
     r.headers = {{"Accept", "application/json", true}};
@@ -139,12 +140,12 @@ TEST(SpecImport, DocumentShapes) {
   };
   const Case cases[] = {
       {R"({"info":{"_postman_id":null,"name":"Shop API"},"item":[]})", "Shop API", "shop-api.yaml", {}},
-      {R"({"item":[{"request":{}}]})", "Imported Postman Collection", "imported-postman-collection.yaml",
-       {"GET  Request"}},
+      {R"({"item":[{"request":{"url":"u"}}]})", "Imported Postman Collection", "imported-postman-collection.yaml",
+       {"GET u Request"}},
       {R"({"info":{"_postman_id":1,"name":7,"description":{"content":"x"}}})", "Imported Postman Collection",
        "imported-postman-collection.yaml", {}},
       {R"({"item":[{"name":"A","request":"just text"},{"name":"B","item":[],"request":{"url":"x"}}]})",
-       "Imported Postman Collection", "imported-postman-collection.yaml", {"GET  A"}},
+       "Imported Postman Collection", "imported-postman-collection.yaml", {"GET just text A"}},
       // The Postman test comes first, whatever else the document holds.
       {R"({"openapi":"3.0.0","item":[],"paths":{"/a":{"get":{}}}})", "Imported Postman Collection",
        "imported-postman-collection.yaml", {}},
@@ -168,6 +169,21 @@ TEST(SpecImport, DocumentShapes) {
       {"paths:\n  /p:\n    get: {summary: first}\n    get: {summary: last}\n  200: {get: {}}\n", "Imported OpenAPI Spec",
        "imported-openapi-spec.yaml", {"GET {{baseUrl}}/p last", "GET {{baseUrl}}200 200"}},
       {"\n \t{\"item\": []}\n\n", "Imported Postman Collection", "imported-postman-collection.yaml", {}},
+      // Names lose the white space and line breaks at their end, as YAML block scalars leave them.
+      {R"({"info":{"_postman_id":1,"name":" Shop \n"},"item":[{"name":"Folder \t","item":[{"name":"Get\r\n","request":"u"}]}]})",
+       " Shop", "shop.yaml", {"GET u Folder / Get"}},
+      {"openapi: 3.0.3\ninfo:\n  title: |\n    Plants\npaths:\n  /p:\n    get:\n      summary: >\n        List\n        plants\n",
+       "Plants", "plants.yaml", {"GET {{baseUrl}}/p List plants"}},
+      // Server variables take their defaults (a number by its digits); one without stays as written.
+      {R"({"openapi":"3.0.0","servers":[{"url":"{scheme}://{host}:{port}/{{v}}/{missing}/{scheme}/",
+           "variables":{"scheme":{"default":"https"},"host":{"default":"h.io"},"port":{"default":8443},
+                        "missing":{"enum":["a"]}}}],"paths":{"/p":{"get":{}}}})",
+       "Imported OpenAPI Spec", "imported-openapi-spec.yaml", {"GET https://h.io:8443/{{v}}/{missing}/https/p /p"}},
+      // Members the import does not read, nested around the ones it does.
+      {R"({"x":[{"a":[1,{"b":[]}]}],"paths":{"/p":{"parameters":[{"in":"query"}],
+           "get":{"responses":{"200":{}},"summary":"s"}},
+           "/q":{"get":{"requestBody":{"content":{"application/json":[{}]}}}}},"tags":[[]]})",
+       "Imported OpenAPI Spec", "imported-openapi-spec.yaml", {"GET {{baseUrl}}/p s", "GET {{baseUrl}}/q /q"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -206,30 +222,41 @@ TEST(SpecImport, PostmanRequestParts) {
   };
   const Case cases[] = {
       {R"({"method":"delete","url":{"raw":"h/a?x=1#f"}})", "DELETE", "h/a", {}, AuthNone{}, BodyNone{}},
-      {R"({"method":7,"url":["h"]})", "GET", "", {}, AuthNone{}, BodyNone{}},
-      {R"({"url":{"query":[{"key":"k","value":3},{"key":"d","disabled":"true"},{"key":5}]}})", "GET", "",
-       {{"k", "", true}, {"d", "", true}}, AuthNone{}, BodyNone{}},
-      {R"({"auth":{"type":"bearer"}})", "GET", "", {}, AuthBearer{""}, BodyNone{}},
-      {R"({"auth":{"type":"bearer","bearer":[{"key":"token","value":9}]}})", "GET", "", {}, AuthBearer{""},
+      {R"({"method":7,"url":{"raw":"h","query":[{"key":"k","value":3},{"key":"d","disabled":"true"},{"key":5}]}})",
+       "GET", "h", {{"k", "", true}, {"d", "", true}}, AuthNone{}, BodyNone{}},
+      // Without "raw", the URL is put together from its parts; a request given as text is its URL.
+      {R"({"url":{"protocol":"https","host":["api","example","com"],"port":"8443",
+                  "path":["v1",":id",{"type":"string","value":"x"}],"query":[{"key":"a","value":"1"}]}})",
+       "GET", "https://api.example.com:8443/v1/:id/x", {{"a", "1", true}}, AuthNone{}, BodyNone{}},
+      {R"({"url":{"raw":"","protocol":"http://","host":"{{host}}","port":80,"path":"/items/","hash":"top"}})", "GET",
+       "http://{{host}}:80/items/#top", {}, AuthNone{}, BodyNone{}},
+      {R"({"url":{"host":["{{base}}"],"path":"a","query":[{"key":"q","value":"1"}],"hash":"top"}})", "GET",
+       "{{base}}/a", {{"q", "1", true}}, AuthNone{}, BodyNone{}},
+      {R"("https://h.io/x?y=1")", "GET", "https://h.io/x?y=1", {}, AuthNone{}, BodyNone{}},
+      {R"({"url":"h","auth":{"type":"bearer"}})", "GET", "h", {}, AuthBearer{""}, BodyNone{}},
+      {R"({"url":"h","auth":{"type":"bearer","bearer":[{"key":"token","value":9}]}})", "GET", "h", {}, AuthBearer{""},
        BodyNone{}},
-      {R"({"auth":{"type":"Bearer","bearer":[{"key":"token","value":"t"}]}})", "GET", "", {}, AuthNone{},
+      {R"({"url":"h","auth":{"type":"bearer","bearer":{"token":"{{access_token}}"}}})", "GET", "h", {},
+       AuthBearer{"{{access_token}}"}, BodyNone{}},
+      {R"({"url":"h","auth":{"type":"bearer","bearer":{"token":5}}})", "GET", "h", {}, AuthBearer{""}, BodyNone{}},
+      {R"({"url":"h","auth":{"type":"Bearer","bearer":[{"key":"token","value":"t"}]}})", "GET", "h", {}, AuthNone{},
        BodyNone{}},
-      {R"({"auth":{"type":"apikey"}})", "GET", "", {}, AuthNone{}, BodyNone{}},
-      {R"({"body":{"mode":"raw"}})", "GET", "", {}, AuthNone{}, BodyJson{""}},
-      {R"({"body":{"mode":"raw","raw":"<a/>","options":{"raw":{"language":"json"}}}})", "GET", "", {},
+      {R"({"url":"h","auth":{"type":"apikey"}})", "GET", "h", {}, AuthNone{}, BodyNone{}},
+      {R"({"url":"h","body":{"mode":"raw"}})", "GET", "h", {}, AuthNone{}, BodyJson{""}},
+      {R"({"url":"h","body":{"mode":"raw","raw":"<a/>","options":{"raw":{"language":"json"}}}})", "GET", "h", {},
        AuthNone{}, BodyJson{"<a/>"}},
-      {R"({"body":{"mode":"raw","raw":"<a/>","options":{"raw":{"language":2}}}})", "GET", "", {}, AuthNone{},
-       BodyJson{"<a/>"}},
-      {R"({"body":{"mode":"raw","raw":"[1]","options":{"raw":{"language":"JSON"}}}})", "GET", "", {},
+      {R"({"url":"h","body":{"mode":"raw","raw":"<a/>","options":{"raw":{"language":2}}}})", "GET", "h", {},
+       AuthNone{}, BodyJson{"<a/>"}},
+      {R"({"url":"h","body":{"mode":"raw","raw":"[1]","options":{"raw":{"language":"JSON"}}}})", "GET", "h", {},
        AuthNone{}, BodyRaw{"[1]", "text/plain"}},
-      {R"({"body":{"mode":"urlencoded"}})", "GET", "", {}, AuthNone{}, BodyForm{}},
-      {R"({"body":{"mode":"graphql","graphql":{"query":"q","variables":"{\"a\":1}"}}})", "GET", "", {},
+      {R"({"url":"h","body":{"mode":"urlencoded"}})", "GET", "h", {}, AuthNone{}, BodyForm{}},
+      {R"({"url":"h","body":{"mode":"graphql","graphql":{"query":"q","variables":"{\"a\":1}"}}})", "GET", "h", {},
        AuthNone{}, BodyGraphql{"q", "{\"a\":1}"}},
-      {R"({"body":{"mode":"graphql","graphql":{"variables":{"a":1}}}})", "GET", "", {}, AuthNone{},
+      {R"({"url":"h","body":{"mode":"graphql","graphql":{"variables":{"a":1}}}})", "GET", "h", {}, AuthNone{},
        BodyGraphql{"", "{}"}},
-      {R"({"body":{"mode":"graphql"}})", "GET", "", {}, AuthNone{}, BodyGraphql{"", "{}"}},
-      {R"({"body":{"mode":"file"}})", "GET", "", {}, AuthNone{}, BodyNone{}},
-      {R"({"body":{"raw":"x"}})", "GET", "", {}, AuthNone{}, BodyNone{}},
+      {R"({"url":"h","body":{"mode":"graphql"}})", "GET", "h", {}, AuthNone{}, BodyGraphql{"", "{}"}},
+      {R"({"url":"h","body":{"mode":"file"}})", "GET", "h", {}, AuthNone{}, BodyNone{}},
+      {R"({"url":"h","body":{"raw":"x"}})", "GET", "h", {}, AuthNone{}, BodyNone{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
@@ -262,6 +289,11 @@ TEST(SpecImport, RefusalsSayWhatWasWrong) {
       {"{a:", "INVALID_INPUT not valid JSON or YAML: did not find expected node content at line 2 column 1, "
               "while parsing a flow node"},
       {"a: *nothing", "INVALID_INPUT not valid JSON or YAML: unknown anchor at line 1 column 4"},
+      // A Postman request left without a URL could not be sent.
+      {R"({"item":[{"name":"A","request":{"method":"GET"}}]})", "INVALID_INPUT Postman request \"A\" has no URL"},
+      {R"({"item":[{"name":"F","item":[{"request":{"url":["h"]}},{"request":{"url":{"raw":"?x=1"}}},
+                                       {"request":{"url":" "}},{"request":{"url":{"query":[{"key":"k"}]}}}]}]})",
+       "INVALID_INPUT Postman request \"F / Request\" and 3 more have no URL"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_of([&] { import_api_spec(c.text); }), c.failure) << c.text;
 }
