@@ -111,8 +111,7 @@ std::string save_exported_spec(std::string_view file_path, std::string_view cont
   const fs::path path(trimmed);
   std::error_code ignored;
   if (!path.has_filename() || fs::is_directory(path, ignored)) throw KorvestaError::io_errno(EISDIR);
-  write_atomic(path.has_parent_path() ? path.parent_path() : fs::path("."), path.filename().string(),
-               content);
+  write_atomic(path.has_parent_path() ? path.parent_path() : fs::path("."), path.filename().string(), content);
   return trimmed;
 }
 

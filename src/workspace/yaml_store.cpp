@@ -8,13 +8,13 @@
 #include "models/codec.hpp"
 #include "settings/write_atomic.hpp"
 #include "util/file_read.hpp"
-#include "util/random_uuid.hpp"
-#include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
 #include "workspace/file_names.hpp"
 #include "workspace/name_sort.hpp"
+#include "util/random_uuid.hpp"
 #include "workspace/starter_content.hpp"
 #include "workspace/trash.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::yaml_store {
 namespace {
