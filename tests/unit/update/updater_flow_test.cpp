@@ -186,7 +186,6 @@ TEST_F(UpdaterFlow, CheckFailuresSayWhatWasWrong) {
 // Outside input reaches an error text cut to its first 200 characters.
 TEST_F(UpdaterFlow, ErrorsQuoteLittleOfWhatCameFromOutside) {
   const std::string filler(100'000, 'Z');
-  const std::string quoted = std::string(200, 'Z') + "…";
   auto refusal = [&](const std::string& manifest_text) {
     serve("/downloads/korvesta/latest.json", ok_reply(manifest_text));
     try {
@@ -276,17 +275,15 @@ TEST_F(UpdaterFlow, RefusedArchivesReplaceNothing) {
        key_.sign(archive, true), "updater: the update download answered HTTP 404 Not Found"},
       // The trusted comment names the version the archive installs as.
       {"older build offered as newer", ok_reply(archive), key_.sign(archive, true, "korvesta 0.1.0"),
-       "updater: the update offered as version 9.9.9 is signed as \"korvesta 0.1.0\" (its trusted comment "
-       "must "
-       "name \"korvesta 9.9.9\")",
+       "updater: the update offered as version 9.9.9 is signed as \"korvesta 0.1.0\" "
+       "(its trusted comment must name \"korvesta 9.9.9\")",
        "9.9.9"},
       {"another version", ok_reply(archive), key_.sign(archive, false, "korvesta 0.2.0"),
-       "updater: the update offered as version 0.3.0 is signed as \"korvesta 0.2.0\" (its trusted comment "
-       "must "
-       "name \"korvesta 0.3.0\")"},
+       "updater: the update offered as version 0.3.0 is signed as \"korvesta 0.2.0\" "
+       "(its trusted comment must name \"korvesta 0.3.0\")"},
       {"no version", ok_reply(archive), key_.sign(archive, true, "release"),
-       "updater: the update offered as version 0.3.0 is signed as \"release\" (its trusted comment must name "
-       "\"korvesta 0.3.0\")"},
+       "updater: the update offered as version 0.3.0 is signed as \"release\" "
+       "(its trusted comment must name \"korvesta 0.3.0\")"},
       {"version only as part of a word", ok_reply(archive), key_.sign(archive, true, "korvesta 0.3.0-rc.1"),
        "updater: the update offered as version 0.3.0 is signed as \"korvesta 0.3.0-rc.1\""},
       {"another product", ok_reply(archive), key_.sign(archive, true, "other 0.3.0"),
