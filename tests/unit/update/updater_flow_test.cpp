@@ -47,15 +47,19 @@ std::vector<std::string> entries(const std::filesystem::path& folder) {
   return names;
 }
 
-// The process's peak resident size since the last reset, in MiB.
-std::uint64_t peak_resident_mib() {
+// A size from /proc/self/status ("VmRSS", "VmHWM"), in MiB.
+std::uint64_t status_mib(std::string_view key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) / 1024;
-  throw std::runtime_error("no VmHWM in /proc/self/status");
+    if (line.starts_with(key) && line[key.size()] == ':')
+      return std::stoull(line.substr(key.size() + 1)) / 1024;
+  throw std::runtime_error("no " + std::string(key) + " in /proc/self/status");
 }
-void reset_peak_resident() {
+
+// Starts a new measure of the process's peak resident size; answers the size it starts from.
+std::uint64_t reset_peak_resident() {
   std::ofstream("/proc/self/clear_refs") << "5";
+  return status_mib("VmRSS");
 }
 
 std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
@@ -313,13 +317,15 @@ TEST_F(UpdaterFlow, RefusedArchivesReplaceNothing) {
       {"redirect to plain http", redirect_to(plain.url("/a.tar.gz")), key_.sign(archive, true),
        "updater: cannot download the update: " + kPlainRefused},
   };
-  // Bound of the peak resident size while an archive is refused (a bomb unpacks to 528 MiB).
-  constexpr std::uint64_t kMaxPeakMiB = 700;
+  // Bound of the resident size an install may add at its peak while refusing (a bomb unpacks to 528 MiB).
+  constexpr std::uint64_t kMaxPeakGrowthMiB = 700;
   for (const auto& c : cases) {
     serve("/archive.tar.gz", c.reply);
-    reset_peak_resident();
+    const auto resident = reset_peak_resident();
     const auto result = install({c.offered, "", "", server_.url("/archive.tar.gz"), c.signature});
-    EXPECT_LT(peak_resident_mib(), kMaxPeakMiB) << c.name;
+    const auto peak = status_mib("VmHWM");
+    EXPECT_LT(peak - std::min(peak, resident), kMaxPeakGrowthMiB)
+        << c.name << ": " << resident << " to " << peak;
     EXPECT_EQ(result.substr(0, c.expected.size()), c.expected) << c.name << ": " << result;
     EXPECT_EQ(read_file(program()), kOldProgram) << c.name;
     EXPECT_EQ(entries(downloads()), std::vector<std::string>{}) << c.name;
