@@ -36,27 +36,6 @@ fs::path prepared_root(AppState& state) {
   return prepare(state.workspace_root());
 }
 
-// Stops the numbering of free file names somewhere.
-constexpr int kMaxFileNameNumber = 100000;
-
-bool path_is_taken(const fs::path& path) {
-  std::error_code ignored;
-  return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
-}
-
-// "<stem>.yaml" when no file has that name, else the first free "<stem>-N.yaml".
-std::string free_file_name(const fs::path& root, const std::string& file_name) {
-  const fs::path first = korvesta::workspace::resolve_collection_path(root, file_name);
-  if (!path_is_taken(first)) return file_name;
-  const std::string stem = first.stem().string();
-  const std::string extension = first.extension().string();
-  for (int n = 2; n <= kMaxFileNameNumber; ++n) {
-    std::string candidate = stem + "-" + std::to_string(n) + extension;
-    if (!path_is_taken(first.parent_path() / candidate)) return candidate;
-  }
-  throw KorvestaError::workspace("no free collection file name for " + file_name);
-}
-
 }  // namespace
 
 WorkspaceSnapshot init_workspace(AppState& state, const std::optional<std::string>& custom_path) {
@@ -123,8 +102,7 @@ ExportSpecResult export_collection_spec(AppState& state, std::string_view collec
 CollectionFile import_spec_collection(AppState& state, std::string_view raw_spec) {
   CollectionFile collection = korvesta::workspace::import_api_spec(raw_spec);
   const fs::path root = prepared_root(state);
-  collection.file_name = free_file_name(root, collection.file_name);
-  return yaml_store::save_collection(root, std::move(collection));
+  return yaml_store::save_new_collection(root, std::move(collection));
 }
 
 std::string save_exported_spec(std::string_view file_path, std::string_view content) {

@@ -136,17 +136,11 @@ void sync_folder(const std::filesystem::path& folder) {
   if (::fsync(dir.get()) != 0) throw_errno();
 }
 
-}  // namespace
-
-void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw KorvestaError::io_errno(ec.value());
-
-  const auto target = folder / std::string(name);
-  PathLocks::Guard guard(path_locks(), lock_key(target));
-
-  const auto mode = wanted_mode(target, name);
+// Writes the bytes, flushed, into a fresh temporary file beside `folder/name`, with the mode the
+// target should carry; answers its path.
+std::filesystem::path write_temporary(const std::filesystem::path& folder, std::string_view name,
+                                      std::string_view bytes) {
+  const auto mode = wanted_mode(folder / std::string(name), name);
   std::filesystem::path temporary;
   FileDescriptor file(create_temporary(folder, name, mode.value_or(kSharedFileMode), temporary));
   if (file.get() < 0) throw_errno();
@@ -155,9 +149,37 @@ void write_atomic(const std::filesystem::path& folder, std::string_view name, st
   write_all(file.get(), bytes);
   if (::fsync(file.get()) != 0) throw_errno();
   if (file.close_now() != 0) throw_errno();
+  return temporary;
+}
 
+void make_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw KorvestaError::io_errno(ec.value());
+}
+
+}  // namespace
+
+void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  make_folder(folder);
+  const auto target = folder / std::string(name);
+  PathLocks::Guard guard(path_locks(), lock_key(target));
+  const auto temporary = write_temporary(folder, name, bytes);
   if (::rename(temporary.c_str(), target.c_str()) != 0) throw_errno();
   sync_folder(folder);
+}
+
+bool write_new_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  make_folder(folder);
+  const auto target = folder / std::string(name);
+  const auto temporary = write_temporary(folder, name, bytes);
+  // link() fails on any existing entry, so of two writers only one takes the name.
+  const bool taken = ::link(temporary.c_str(), target.c_str()) == 0;
+  const int link_error = errno;
+  ::unlink(temporary.c_str());
+  if (!taken && link_error != EEXIST) throw KorvestaError::io_errno(link_error);
+  if (taken) sync_folder(folder);
+  return taken;
 }
 
 }  // namespace korvesta

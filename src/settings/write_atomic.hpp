@@ -14,4 +14,10 @@ namespace korvesta {
 // failing step; a temporary file left by a failed rename stays.
 void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
 
+// Puts `bytes` into place as `folder/name` only when no entry of that name exists: written
+// and flushed under a temporary name as above, then claimed with link(), which no other
+// writer, in this process or another, can win as well. False, with nothing left behind,
+// when the name is taken. Throws KorvestaError (IO_ERROR) at the first failing step.
+bool write_new_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
 }  // namespace korvesta

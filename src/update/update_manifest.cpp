@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "models/read_messages.hpp"
+#include "update/quoted_input.hpp"
 #include "update/semantic_version.hpp"
 #include "update/update_error.hpp"
 #include "util/url.hpp"
@@ -12,6 +13,8 @@ namespace {
 
 // Deepest nesting a manifest may have; its real form is three levels deep.
 constexpr int kMaxManifestDepth = 16;
+// Longest version text a manifest may offer; real ones are a dozen characters.
+constexpr std::size_t kMaxVersionCharacters = 64;
 
 std::string text_member(const nlohmann::json& object, const char* key, const std::string& where,
                         bool required) {
@@ -43,11 +46,15 @@ UpdateOffer parse_update_manifest(std::string_view text, std::string_view platfo
                                        return true;
                                      });
   } catch (const nlohmann::json::exception& error) {
-    throw UpdateError("the update manifest is not JSON: " + read_messages::json_parser_message(error));
+    throw UpdateError("the update manifest is not JSON: " +
+                      quoted_input(read_messages::json_parser_message(error)));
   }
   if (!manifest.is_object()) throw UpdateError("the update manifest is not a JSON object");
   UpdateOffer offer;
   offer.version = text_member(manifest, "version", "", true);
+  if (character_count(offer.version) > kMaxVersionCharacters)
+    throw UpdateError("the update manifest's version is longer than " +
+                      std::to_string(kMaxVersionCharacters) + " characters");
   if (!parse_semantic_version(offer.version))
     throw UpdateError("the update manifest's version \"" + offer.version + "\" is not a semantic version");
   offer.notes = text_member(manifest, "notes", "", false);
@@ -61,7 +68,8 @@ UpdateOffer parse_update_manifest(std::string_view text, std::string_view platfo
   const std::string where = " of " + std::string(platform);
   offer.url = text_member(*entry, "url", where, true);
   offer.signature = text_member(*entry, "signature", where, true);
-  if (!is_https_url(offer.url)) throw UpdateError("the update archive's address is not https: " + offer.url);
+  if (!is_https_url(offer.url))
+    throw UpdateError("the update archive's address is not https: " + quoted_input(offer.url));
   return offer;
 }
 

@@ -7,7 +7,9 @@
 #include "net/http/http_error.hpp"
 #include "update/minisign.hpp"
 #include "update/program_replace.hpp"
+#include "update/quoted_input.hpp"
 #include "update/semantic_version.hpp"
+#include "update/signed_version.hpp"
 #include "update/update_archive.hpp"
 #include "update/update_error.hpp"
 
@@ -29,15 +31,23 @@ net::PreparedHttpRequest get(const std::string& url, std::chrono::milliseconds t
       .method = "GET", .url = url, .headers = {{"accept", "*/*"}}, .body = std::nullopt, .timeout = timeout};
 }
 
+// The caller's client as updates use it: nothing leaves but over https, redirects included.
+net::HttpClient https_only(const net::HttpClient& client) {
+  auto config = client.config();
+  config.https_only = true;
+  return net::HttpClient(client.engine(), config);
+}
+
 void require_answer(const net::HttpResponseHead& head, const std::string& what) {
   if (!is_https_url(head.final_url))
-    throw UpdateError(what + " was redirected away from https: " + head.final_url);
+    throw UpdateError(what + " was redirected away from https: " + quoted_input(head.final_url));
   if (head.status != 200)
     throw UpdateError(what + " answered HTTP " + std::to_string(head.status) + " " + head.reason);
 }
 
+// curl's texts may quote the addresses it was given.
 std::string transfer_text(const net::HttpTransferError& error) {
-  return error.text();
+  return quoted_input(error.text());
 }
 
 }  // namespace
@@ -54,9 +64,10 @@ boost::asio::awaitable<std::optional<UpdateOffer>> check_for_update(const net::H
     throw UpdateError("the update endpoint is not https: " + config.endpoint);
   const auto current = parse_semantic_version(config.current_version);
   if (!current) throw UpdateError("the running version is not a semantic version: " + config.current_version);
+  const auto https = https_only(client);
   net::HttpResponse response;
   try {
-    response = co_await client.fetch(get(config.endpoint, timeout), kMaxManifestBytes);
+    response = co_await https.fetch(get(config.endpoint, timeout), kMaxManifestBytes);
   } catch (const net::HttpTransferError& error) {
     throw UpdateError("cannot fetch the update manifest: " + transfer_text(error));
   }
@@ -75,7 +86,8 @@ boost::asio::awaitable<void> download_and_install(const net::HttpClient& client,
   // Both are read before anything is downloaded, so a broken configuration costs no download.
   const auto key = parse_minisign_public_key(config.public_key);
   const auto signature = parse_minisign_signature(offer.signature);
-  if (!is_https_url(offer.url)) throw UpdateError("the update archive's address is not https: " + offer.url);
+  if (!is_https_url(offer.url))
+    throw UpdateError("the update archive's address is not https: " + quoted_input(offer.url));
 
   std::error_code made;
   std::filesystem::create_directories(download_folder, made);
@@ -83,9 +95,10 @@ boost::asio::awaitable<void> download_and_install(const net::HttpClient& client,
   std::ofstream file(archive_path, std::ios::binary | std::ios::trunc);
   if (!file) throw UpdateError("cannot write the download to " + archive_path.string());
 
+  const auto https = https_only(client);
   std::string archive;
   try {
-    auto stream = co_await client.open(get(offer.url, kDownloadTimeout));
+    auto stream = co_await https.open(get(offer.url, kDownloadTimeout));
     require_answer(stream.head(), "the update download");
     std::optional<std::uint64_t> announced;
     if (const auto* length = stream.head().header("content-length");
@@ -111,6 +124,10 @@ boost::asio::awaitable<void> download_and_install(const net::HttpClient& client,
     file.close();
     if (!file) throw UpdateError("cannot write the download to " + archive_path.string());
     verify_minisign(key, signature, archive);
+    require_signed_version(signature.trusted_comment, offer.version);
+    ProgramReplacement replacement(program);
+    extract_program(archive, [&](std::string_view bytes) { replacement.write(bytes); });
+    replacement.commit();
   } catch (const net::HttpTransferError& error) {
     std::filesystem::remove(archive_path, made);
     throw UpdateError("cannot download the update: " + transfer_text(error));
@@ -118,7 +135,6 @@ boost::asio::awaitable<void> download_and_install(const net::HttpClient& client,
     std::filesystem::remove(archive_path, made);
     throw;
   }
-  replace_program(program, extract_program(archive));
   std::filesystem::remove(archive_path, made);
   if (events.finished) events.finished();
 }

@@ -99,4 +99,9 @@ std::filesystem::path resolve_collection_path(const std::filesystem::path& root,
   return root / kCollectionsDir / name;
 }
 
+std::string numbered_file_name(const std::filesystem::path& first, int n) {
+  if (n <= 1) return first.filename().string();
+  return first.stem().string() + "-" + std::to_string(n) + first.extension().string();
+}
+
 }  // namespace korvesta::workspace

@@ -23,4 +23,8 @@ bool has_collection_extension(std::string_view file_name);
 // or nothing before the suffix.
 std::filesystem::path resolve_collection_path(const std::filesystem::path& root, std::string_view file_name);
 
+// The n-th name of a numbered series made from a collection file's path: its own name for 1,
+// "<stem>-<n><extension>" after that.
+std::string numbered_file_name(const std::filesystem::path& first, int n);
+
 }  // namespace korvesta::workspace

@@ -22,8 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using workspace::kCollectionsDir;
 
+// Stops the numbering of free file names somewhere.
+constexpr int kMaxFileNameNumber = 100000;
+
 KorvestaError io_error(const std::error_code& error) {
   return KorvestaError::io_errno(error.value());
+}
+
+// Whether any entry, a dangling link included, has the path's name.
+bool path_is_taken(const fs::path& path) {
+  std::error_code ignored;
+  return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
 }
 
 // Whether stat() can read the path's metadata, symbolic links followed.
@@ -69,6 +78,15 @@ void for_each_collection_file(const fs::path& root, Visit&& visit) {
   if (error) throw io_error(error);
 }
 
+// Completes a blank id; the path of the collection's file, its blank fileName made from its name.
+fs::path completed_path(const fs::path& root, CollectionFile& collection) {
+  if (trim_unicode_space(collection.id).empty()) collection.id = new_uuid_v4();
+  const std::string candidate = trim_unicode_space(collection.file_name).empty()
+                                    ? workspace::sanitize_file_stem(collection.name) + ".yaml"
+                                    : collection.file_name;
+  return workspace::resolve_collection_path(root, candidate);
+}
+
 }  // namespace
 
 void ensure_workspace_dir(const fs::path& root) {
@@ -98,14 +116,23 @@ std::vector<CollectionFile> list_collections(const fs::path& root) {
 }
 
 CollectionFile save_collection(const fs::path& root, CollectionFile collection) {
-  if (trim_unicode_space(collection.id).empty()) collection.id = new_uuid_v4();
-  const std::string candidate = trim_unicode_space(collection.file_name).empty()
-                                    ? workspace::sanitize_file_stem(collection.name) + ".yaml"
-                                    : collection.file_name;
-  const fs::path path = workspace::resolve_collection_path(root, candidate);
+  const fs::path path = completed_path(root, collection);
   collection.file_name = path.filename().string();
   write_atomic(root / kCollectionsDir, collection.file_name, write_yaml_document(collection));
   return collection;
+}
+
+CollectionFile save_new_collection(const fs::path& root, CollectionFile collection) {
+  const fs::path first = completed_path(root, collection);
+  for (int n = 1; n <= kMaxFileNameNumber; ++n) {
+    std::string candidate = workspace::numbered_file_name(first, n);
+    // A name seen taken costs no write; one taken meanwhile is lost to the claim.
+    if (path_is_taken(first.parent_path() / candidate)) continue;
+    CollectionFile stored = collection;
+    stored.file_name = std::move(candidate);
+    if (write_new_file(root / kCollectionsDir, stored.file_name, write_yaml_document(stored))) return stored;
+  }
+  throw KorvestaError::workspace("no free collection file name for " + first.filename().string());
 }
 
 void trash_collection(const fs::path& root, std::string_view file_name) {

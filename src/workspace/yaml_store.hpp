@@ -23,6 +23,11 @@ std::vector<CollectionFile> list_collections(const std::filesystem::path& root);
 // Completes a blank id and fileName, writes the file atomically, returns the collection as stored.
 CollectionFile save_collection(const std::filesystem::path& root, CollectionFile collection);
 
+// Like save_collection, but never over an existing entry: the file goes under the first free
+// name of "<stem>.yaml", "<stem>-2.yaml", … (from its fileName), each claimed on disk, so two
+// writers at once, in whatever processes, each keep a file of their own.
+CollectionFile save_new_collection(const std::filesystem::path& root, CollectionFile collection);
+
 // Moves a collection file to the system trash.
 void trash_collection(const std::filesystem::path& root, std::string_view file_name);
 

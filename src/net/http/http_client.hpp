@@ -25,6 +25,7 @@ class HttpTransfer;
 struct HttpClientConfig {
   bool follow_redirects = true;  // at most kMaxRedirects, in our own loop
   bool use_system_proxy = true;  // proxy settings of the environment; false connects directly
+  bool https_only = false;       // curl itself refuses any other scheme, redirect targets included
 };
 
 using ChunkSignature = void(std::exception_ptr, std::optional<std::string>);
@@ -76,6 +77,7 @@ class HttpClient {
   HttpClient(HttpEngine& engine, HttpClientConfig config) : engine_(engine), config_(config) {}
 
   const HttpClientConfig& config() const { return config_; }
+  HttpEngine& engine() const { return engine_; }
 
   // Sends the request and reads the whole body, keeping at most `body_limit` bytes (more
   // sets `truncated` and is not read). Fails with HttpTransferError.

@@ -18,6 +18,8 @@ constexpr const char* kUserAgent = "Korvesta/" KORVESTA_VERSION;
 constexpr const char* kAcceptEncoding = "gzip, deflate, br";
 // Also for redirect targets: no file, ftp or the other protocols curl could speak.
 constexpr const char* kAllowedProtocols = "http,https";
+// A client limited to https sends nothing in clear, whatever a redirect names.
+constexpr const char* kHttpsOnly = "https";
 // Idle pooled connections older than this are not reused.
 constexpr long kIdleConnectionSeconds = 60;
 // First allocation of a collected body, whatever length the head announces.
@@ -111,8 +113,9 @@ void HttpTransfer::configure_common() {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  const char* protocols = config_.https_only ? kHttpsOnly : kAllowedProtocols;
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
   // Decoded here instead: curl would fail on a coding it does not know, and decode zstd unasked.

@@ -1,3 +1,4 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,8 +46,63 @@ TEST(ImportSpecCollection, NeverReplacesACollectionFile) {
             (std::vector<std::string>{"bakery-orders-2.yaml", "bakery-orders-3.yaml", "bakery-orders-4.yaml",
                                       "bakery-orders.yaml", "starter-api.yaml"}));
   const auto listed = list_collections(state);
-  EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const CollectionFile& c) { return c.name == "Bakery Orders"; }),
+  EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                          [](const CollectionFile& c) { return c.name == "Bakery Orders"; }),
             3);
+}
+
+// Two processes importing one name into one workspace at the same moment each keep a file.
+TEST(ImportSpecCollection, ImportsAtOnceInTwoProcessesEachKeepAFile) {
+  const std::string text = read_file(kSamples / "bakery.postman_collection.json");
+  // Rounds of the race, and how long a child may take before it is stopped.
+  constexpr int kRounds = 20;
+  constexpr unsigned kChildSeconds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    {
+      AppState state(data);
+      init_workspace(state, std::nullopt);
+    }
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::alarm(kChildSeconds);
+        ::close(start[1]);
+        char go = 0;
+        if (::read(start[0], &go, 1) != 1) ::_exit(3);
+        try {
+          AppState state(data);
+          import_spec_collection(state, text);
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+    }
+    ::close(start[0]);
+    EXPECT_EQ(::write(start[1], "gg", 2), 2);  // both at once
+    ::close(start[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << ": status " << status;
+    }
+    AppState state(data);
+    const auto listed = list_collections(state);
+    ASSERT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [](const CollectionFile& c) { return c.name == "Bakery Orders"; }),
+              2)
+        << "round " << round;
+    EXPECT_EQ(files_in(state.workspace_root() / "collections"),
+              (std::vector<std::string>{"bakery-orders-2.yaml", "bakery-orders.yaml", "starter-api.yaml"}))
+        << "round " << round;
+  }
 }
 
 TEST(ImportSpecCollection, InvalidSpecLeavesTheWorkspaceUntouched) {
@@ -69,10 +125,12 @@ TEST(ExportCollectionSpec, FindsByIdOrFileNameAndMasksWithEveryProfile) {
     EXPECT_EQ(result.suggested_filename, "starter-api.md");
     EXPECT_NE(result.content.find("**[REDACTED] Check**"), std::string::npos) << result.content;
   }
-  EXPECT_EQ(failure_of([&] { export_collection_spec(state, "starter-api.YAML", ExportFormat::Markdown, true); }),
-            "WORKSPACE_ERROR collection not found: starter-api.YAML");
+  EXPECT_EQ(
+      failure_of([&] { export_collection_spec(state, "starter-api.YAML", ExportFormat::Markdown, true); }),
+      "WORKSPACE_ERROR collection not found: starter-api.YAML");
   write_file(state.workspace_root() / "environments.yaml", "profiles: [");
-  const ExportSpecResult unmasked = export_collection_spec(state, "starter-api", ExportFormat::Markdown, true);
+  const ExportSpecResult unmasked =
+      export_collection_spec(state, "starter-api", ExportFormat::Markdown, true);
   EXPECT_NE(unmasked.content.find("**Health Check**"), std::string::npos);
 }
 
@@ -97,7 +155,8 @@ TEST(SaveExportedSpec, WritesWhereAskedAndRefusesWhatIsNoFile) {
       {(temp.path() / "out").string() + "/", "IO_ERROR Is a directory (os error 21)"},
       {(temp.path() / "plain-file" / "x.md").string(), "IO_ERROR Not a directory (os error 20)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failure_of([&] { save_exported_spec(c.path, "x"); }), c.failure) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(failure_of([&] { save_exported_spec(c.path, "x"); }), c.failure) << c.path;
   EXPECT_EQ(read_file(temp.path() / "plain-file"), "x");
 }
 
