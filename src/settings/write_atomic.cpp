@@ -158,6 +158,30 @@ void make_folder(const std::filesystem::path& folder) {
   if (ec) throw KorvestaError::io_errno(ec.value());
 }
 
+// link() errors of a file system that has no hard links (FAT refuses with EPERM).
+bool is_without_hard_links(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Where link() cannot be used: the name is claimed by an exclusive create, which only one
+// writer wins, and the written file then renamed over that claim. A reader may meet the
+// empty claim for that moment; no writer can lose its file.
+bool claim_by_exclusive_create(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                               int& error) {
+  const int claim = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kSharedFileMode);
+  if (claim < 0) {
+    error = errno;
+    return false;
+  }
+  ::close(claim);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(target.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void write_atomic(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
@@ -174,10 +198,13 @@ bool write_new_file(const std::filesystem::path& folder, std::string_view name, 
   const auto target = folder / std::string(name);
   const auto temporary = write_temporary(folder, name, bytes);
   // link() fails on any existing entry, so of two writers only one takes the name.
-  const bool taken = ::link(temporary.c_str(), target.c_str()) == 0;
-  const int link_error = errno;
+  bool taken = ::link(temporary.c_str(), target.c_str()) == 0;
+  int claim_error = taken ? 0 : errno;
+  if (!taken && is_without_hard_links(claim_error)) {
+    taken = claim_by_exclusive_create(temporary, target, claim_error);
+  }
   ::unlink(temporary.c_str());
-  if (!taken && link_error != EEXIST) throw KorvestaError::io_errno(link_error);
+  if (!taken && claim_error != EEXIST) throw KorvestaError::io_errno(claim_error);
   if (taken) sync_folder(folder);
   return taken;
 }

@@ -16,7 +16,8 @@ void write_atomic(const std::filesystem::path& folder, std::string_view name, st
 
 // Puts `bytes` into place as `folder/name` only when no entry of that name exists: written
 // and flushed under a temporary name as above, then claimed with link(), which no other
-// writer, in this process or another, can win as well. False, with nothing left behind,
+// writer, in this process or another, can win as well (on a file system without hard links,
+// by an exclusive create renamed over). False, with nothing left behind,
 // when the name is taken. Throws KorvestaError (IO_ERROR) at the first failing step.
 bool write_new_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
 
