@@ -172,8 +172,7 @@ TEST(ExportCurl, WritesMethodUrlAndHeaders) {
        "curl 'http://h.io/a?k=%3D%C3%A9%2B'"},
       {with_params(request("GET", "http://h.io/a#top"), {{"a b", "*-._~", true}}),
        "curl 'http://h.io/a?a+b=*-._%7E#top'"},
-      {with_params(request("GET", "http://h.io/a?x#f?g"), {{"k", "v", true}}),
-       "curl 'http://h.io/a?x&k=v#f?g'"},
+      {with_params(request("GET", "http://h.io/a?x#f?g"), {{"k", "v", true}}), "curl 'http://h.io/a?x&k=v#f?g'"},
       {with_params(request("GET", "u"), {{"k", "", true}, {"j", "1", true}}), "curl 'u?k=&j=1'"},
       {with_params(request("GET", "u"), {{"off", "1", false}}), "curl 'u'"},
       {request("GET", "http://h.io/it's"), "curl 'http://h.io/it'\\''s'"},
@@ -241,9 +240,9 @@ TEST(ExportCurl, MasksSecretValuesWhenAsked) {
   const std::vector<EnvVariable> variables = {var("token", "s3cr3t", true), var("quoted", "it's \x1b!", true),
                                               var("off", "h.io", true, false), var("plain", "X-Q")};
   // The disabled secret is masked too.
-  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask +
-                                                 "' -H 'X-Token: " + kMask + "' -H 'X-Q: " + kMask +
-                                                 "' -H 'Authorization: Bearer " + kMask + "'");
+  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask + "' -H 'X-Token: " + kMask +
+                                                 "' -H 'X-Q: " + kMask + "' -H 'Authorization: Bearer " +
+                                                 kMask + "'");
   EXPECT_EQ(export_curl(r, variables, false),
             "curl 'http://h.io/s3cr3t' -H 'X-Token: s3cr3t' -H 'X-Q: it'\\''s '$'\\x1b''!' "
             "-H 'Authorization: Bearer s3cr3t'");
@@ -257,18 +256,14 @@ TEST(ExportCurl, MasksGraphqlTextsBeforeTheirEscapes) {
     std::string payload;
   };
   const Case cases[] = {
-      {{"{ me(t: \"ab\\cd\") }", ""},
-       {var("s", "ab\\cd", true)},
+      {{"{ me(t: \"ab\\cd\") }", ""}, {var("s", "ab\\cd", true)},
        "{\"query\":\"{ me(t: \\\"" + kMask + "\\\") }\",\"variables\":{}}"},
       {{"say\"hi", ""}, {var("s", "say\"hi", true)}, "{\"query\":\"" + kMask + "\",\"variables\":{}}"},
-      {{"q", R"({"t":"say\"hi","n":["ab\\cd"]})"},
-       {var("s", "say\"hi", true), var("u", "ab\\cd", true)},
+      {{"q", R"({"t":"say\"hi","n":["ab\\cd"]})"}, {var("s", "say\"hi", true), var("u", "ab\\cd", true)},
        "{\"query\":\"q\",\"variables\":{\"n\":[\"" + kMask + "\"],\"t\":\"" + kMask + "\"}}"},
-      {{"q", R"({"ab\\cd":1})"},
-       {var("s", "ab\\cd", true)},
+      {{"q", R"({"ab\\cd":1})"}, {var("s", "ab\\cd", true)},
        "{\"query\":\"q\",\"variables\":{\"" + kMask + "\":1}}"},
-      {{"line\nsay\"hi say", ""},
-       {var("short", "say", true), var("long", "say\"hi", true)},
+      {{"line\nsay\"hi say", ""}, {var("short", "say", true), var("long", "say\"hi", true)},
        "{\"query\":\"line\\n" + kMask + " " + kMask + "\",\"variables\":{}}"},
   };
   for (const auto& c : cases) {
@@ -305,8 +300,7 @@ TEST(ExportCurl, BashSeesExactlyTheIntendedWords) {
       const std::string masked_value = m(hostile);
       std::string query;
       std::size_t start = 0;
-      for (std::size_t hit; (hit = masked_value.find(kMask, start)) != std::string::npos;
-           start = hit + kMask.size()) {
+      for (std::size_t hit; (hit = masked_value.find(kMask, start)) != std::string::npos; start = hit + kMask.size()) {
         form_urlencode_append(query, std::string_view(masked_value).substr(start, hit - start));
         query += kMask;
       }
@@ -316,16 +310,15 @@ TEST(ExportCurl, BashSeesExactlyTheIntendedWords) {
       const std::size_t fragment = std::min(url.find('#'), url.size());
       // A literal password is hidden whole, as in the exports.
       const bool hides_password = mask && mask_value(hostile, true) == kExportMask;
-      const Words expected = {
-          "-X",
-          method,
-          url.substr(0, fragment) + "?q=" + query + url.substr(fragment),
-          "-H",
-          m("X-" + hostile + ": " + hostile),
-          "-u",
-          hides_password ? m(hostile + ":") + std::string(kExportMask) : m(hostile + ":" + hostile),
-          "--data-raw",
-          m(hostile)};
+      const Words expected = {"-X",
+                              method,
+                              url.substr(0, fragment) + "?q=" + query + url.substr(fragment),
+                              "-H",
+                              m("X-" + hostile + ": " + hostile),
+                              "-u",
+                              hides_password ? m(hostile + ":") + std::string(kExportMask) : m(hostile + ":" + hostile),
+                              "--data-raw",
+                              m(hostile)};
 
       const std::string command = export_curl(r, variables, mask);
       ASSERT_TRUE(command.starts_with("curl ")) << command;
