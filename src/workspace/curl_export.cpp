@@ -149,13 +149,14 @@ class CommandWords {
     return mask_secrets_ && mask_value(written, true) == kExportMask;
   }
 
-  // "name: value" with the value hidden whole or masked like any text.
-  void header(std::string_view name, std::string_view text, bool hidden) {
+  // "name: scheme value" with the value hidden whole or masked like any text.
+  void header(std::string_view name, std::string_view scheme, std::string_view text, bool hidden) {
     option("-H");
+    const std::string start = std::string(name) + ": " + std::string(scheme);
     if (hidden) {
-      masked_value(masked(std::string(name) + ": ") + std::string(kExportMask));
+      masked_value(masked(start) + std::string(kExportMask));
     } else {
-      value(std::string(name) + ": " + std::string(text));
+      value(start + std::string(text));
     }
   }
 
@@ -189,7 +190,7 @@ void add_auth(CommandWords& words, const AuthConfig& auth, const AuthConfig& wri
         const V& before = std::get<V>(written);
         if constexpr (std::is_same_v<V, AuthBearer>) {
           if (variant.token.empty()) return;
-          words.header("Authorization", "Bearer " + variant.token, words.hides(before.token));
+          words.header("Authorization", "Bearer ", variant.token, words.hides(before.token));
         } else if constexpr (std::is_same_v<V, AuthBasic>) {
           words.option("-u");
           if (words.hides(before.password)) {
@@ -199,7 +200,7 @@ void add_auth(CommandWords& words, const AuthConfig& auth, const AuthConfig& wri
           }
         } else if constexpr (std::is_same_v<V, AuthApiKey>) {
           if (variant.in_location != "header" || variant.key.empty()) return;
-          words.header(variant.key, variant.value, words.hides(before.value));
+          words.header(variant.key, "", variant.value, words.hides(before.value));
         }
       },
       auth);
@@ -265,7 +266,7 @@ std::string export_curl(const HttpRequestSpec& original, const std::vector<EnvVa
     const KeyValueItem& header = request.headers[i];
     if (!header.enabled || header.key.empty()) continue;
     const bool hidden = net::is_sensitive_header(header.key) && words.hides(original.headers[i].value);
-    words.header(header.key, header.value, hidden);
+    words.header(header.key, "", header.value, hidden);
   }
   add_auth(words, request.auth, original.auth);
   add_body(words, request.body);

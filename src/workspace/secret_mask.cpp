@@ -13,6 +13,7 @@ struct Unit {
   std::array<char, 4> bytes{};
   std::size_t size = 0;    // bytes it stands for
   std::size_t length = 0;  // characters of the text it takes; 0 when nothing can be read here
+  char or_byte = 0;        // a second byte a one-byte unit may stand for (0: none)
 };
 
 Unit byte_unit(char c, std::size_t length) {
@@ -99,8 +100,20 @@ Unit form_unit(std::string_view text, std::size_t pos) {
   return percent_unit(text, pos);
 }
 
+// A URL parser writes a "\" in the path of an http(s) URL as "/".
+Unit url_path_unit(std::string_view text, std::size_t pos) {
+  Unit unit = percent_unit(text, pos);
+  if (unit.length == 1 && text[pos] == '/') unit.or_byte = '\\';
+  return unit;
+}
+
 using ReadUnit = Unit (*)(std::string_view, std::size_t);
-constexpr ReadUnit kSpellings[] = {raw_unit, json_unit, percent_unit, form_unit};
+constexpr ReadUnit kSpellings[] = {raw_unit, json_unit, form_unit, url_path_unit};
+
+bool stands_for(const Unit& unit, std::string_view wanted) {
+  if (wanted == std::string_view(unit.bytes.data(), unit.size)) return true;
+  return unit.or_byte != 0 && wanted.size() == 1 && wanted[0] == unit.or_byte;
+}
 
 // The length of the text at `pos` that spells `secret` unit by unit, or 0.
 std::size_t spelled_length(std::string_view secret, std::string_view text, std::size_t pos, ReadUnit read) {
@@ -109,10 +122,7 @@ std::size_t spelled_length(std::string_view secret, std::string_view text, std::
   while (done < secret.size()) {
     if (at >= text.size()) return 0;
     const Unit unit = read(text, at);
-    if (unit.length == 0 ||
-        secret.substr(done, unit.size) != std::string_view(unit.bytes.data(), unit.size)) {
-      return 0;
-    }
+    if (unit.length == 0 || !stands_for(unit, secret.substr(done, unit.size))) return 0;
     done += unit.size;
     at += unit.length;
   }
@@ -178,7 +188,16 @@ std::size_t SecretMask::basic_credential_at(std::string_view text, std::size_t p
   }
   std::size_t at = pos + kScheme.size();
   const std::size_t blanks = at;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  // Blanks as written, or percent-encoded as in a URL path.
+  while (at < text.size()) {
+    if (text[at] == ' ' || text[at] == '\t') {
+      ++at;
+    } else if (text.substr(at, 3) == "%20") {
+      at += 3;
+    } else {
+      break;
+    }
+  }
   if (at == blanks) return 0;
   const std::size_t digits = at;
   while (at < text.size() && base64_value(text[at])) ++at;

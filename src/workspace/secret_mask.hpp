@@ -19,7 +19,8 @@ enum class SecretScope { EnabledOnly, All };
 // a request or a document, and replaced by the mask text:
 // - as written;
 // - JSON-escaped (any escape, "\uXXXX" in either case of hex, surrogate pairs);
-// - percent-encoded (either case of hex, a space as "+" or "%20", any set of bytes left as is);
+// - percent-encoded (either case of hex, a space as "+" or "%20", any set of bytes left as is;
+//   also with a "\" written as "/", as a URL parser does in an http(s) path);
 // - inside the Base64 of a "Basic" credential: then "Basic" and the whole credential are masked.
 // At each place the longest value that matches wins, the text is scanned left to right without
 // overlaps, and a mask is never rewritten by a shorter secret.
