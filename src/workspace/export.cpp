@@ -6,9 +6,8 @@
 
 namespace korvesta::workspace {
 
-ExportSpecResult export_collection(const CollectionFile& collection,
-                                   const std::vector<EnvVariable>& variables, ExportFormat format,
-                                   bool mask_secrets) {
+ExportSpecResult export_collection(const CollectionFile& collection, const std::vector<EnvVariable>& variables,
+                                   ExportFormat format, bool mask_secrets) {
   const SecretMask secrets(variables, mask_secrets);
   // A collection named after a secret must not give the secret away in its file name.
   const std::string stem = sanitize_file_stem(secrets.apply(collection.name));

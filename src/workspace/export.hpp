@@ -19,9 +19,8 @@ namespace korvesta::workspace {
 inline constexpr std::string_view kExportMask = "[REDACTED]";
 
 // Throws KorvestaError (JSON_ERROR, YAML_ERROR) only if a writer fails.
-ExportSpecResult export_collection(const CollectionFile& collection,
-                                   const std::vector<EnvVariable>& variables, ExportFormat format,
-                                   bool mask_secrets);
+ExportSpecResult export_collection(const CollectionFile& collection, const std::vector<EnvVariable>& variables,
+                                   ExportFormat format, bool mask_secrets);
 
 // With the switch on, "[REDACTED]" for a value that is not blank and not one whole "{{name}}"
 // reference; otherwise the value.

@@ -1,7 +1,7 @@
 #include "workspace/interpolation.hpp"
 
-#include "util/unicode_space.hpp"
 #include "workspace/dynamic_vars.hpp"
+#include "util/unicode_space.hpp"
 
 namespace korvesta::workspace {
 namespace {

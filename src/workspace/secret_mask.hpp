@@ -12,7 +12,8 @@
 // The one rule by which exports, cURL commands, run results and reports hide secret values.
 namespace korvesta::workspace {
 
-// Which secret variables a mask hides: run texts only the enabled ones, exports every one.
+// Which secret variables a mask hides: run texts only the enabled ones; exports and cURL commands
+// every one.
 enum class SecretScope { EnabledOnly, All };
 
 // The values of secret variables, found in a text in every spelling they take on their way into
@@ -26,7 +27,6 @@ enum class SecretScope { EnabledOnly, All };
 // overlaps, and a mask is never rewritten by a shorter secret.
 class SecretMask {
  public:
-  SecretMask() = default;
   SecretMask(const std::vector<EnvVariable>& variables, SecretScope scope, std::string_view mask);
   // The exports' mask: with `enabled`, every secret variable as "[REDACTED]"; off, nothing.
   SecretMask(const std::vector<EnvVariable>& variables, bool enabled);

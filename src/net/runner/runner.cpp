@@ -9,8 +9,8 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "error/korvesta_error.hpp"
-#include "net/http/request_execute.hpp"
 #include "net/runner/collection_runner.hpp"
+#include "net/http/request_execute.hpp"
 #include "net/runner/runner_report.hpp"
 #include "util/random_uuid.hpp"
 #include "util/unicode_space.hpp"

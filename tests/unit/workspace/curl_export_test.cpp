@@ -240,8 +240,8 @@ TEST(ExportCurl, MasksSecretValuesWhenAsked) {
   const std::vector<EnvVariable> variables = {var("token", "s3cr3t", true), var("quoted", "it's \x1b!", true),
                                               var("off", "h.io", true, false), var("plain", "X-Q")};
   // The disabled secret is masked too.
-  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask + "' -H 'X-Token: " + kMask +
-                                                 "' -H 'X-Q: " + kMask + "' -H 'Authorization: Bearer " +
+  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask + "' -H 'X-Token: " +
+                                                 kMask + "' -H 'X-Q: " + kMask + "' -H 'Authorization: Bearer " +
                                                  kMask + "'");
   EXPECT_EQ(export_curl(r, variables, false),
             "curl 'http://h.io/s3cr3t' -H 'X-Token: s3cr3t' -H 'X-Q: it'\\''s '$'\\x1b''!' "
@@ -316,7 +316,8 @@ TEST(ExportCurl, BashSeesExactlyTheIntendedWords) {
                               "-H",
                               m("X-" + hostile + ": " + hostile),
                               "-u",
-                              hides_password ? m(hostile + ":") + std::string(kExportMask) : m(hostile + ":" + hostile),
+                              hides_password ? m(hostile + ":") + std::string(kExportMask)
+                                             : m(hostile + ":" + hostile),
                               "--data-raw",
                               m(hostile)};
 
