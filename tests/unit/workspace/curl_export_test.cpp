@@ -240,9 +240,9 @@ TEST(ExportCurl, MasksSecretValuesWhenAsked) {
   const std::vector<EnvVariable> variables = {var("token", "s3cr3t", true), var("quoted", "it's \x1b!", true),
                                               var("off", "h.io", true, false), var("plain", "X-Q")};
   // The disabled secret is masked too.
-  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask + "' -H 'X-Token: " +
-                                                 kMask + "' -H 'X-Q: " + kMask + "' -H 'Authorization: Bearer " +
-                                                 kMask + "'");
+  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask +
+                                                 "' -H 'X-Token: " + kMask + "' -H 'X-Q: " + kMask +
+                                                 "' -H 'Authorization: Bearer " + kMask + "'");
   EXPECT_EQ(export_curl(r, variables, false),
             "curl 'http://h.io/s3cr3t' -H 'X-Token: s3cr3t' -H 'X-Q: it'\\''s '$'\\x1b''!' "
             "-H 'Authorization: Bearer s3cr3t'");

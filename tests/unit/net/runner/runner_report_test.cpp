@@ -122,7 +122,8 @@ std::vector<ReportCase> report_cases() {
            "    <testcase classname=\"A &amp; B &lt;test&gt;\" name=\"GET Three\" time=\"0.000\">\n"
            "      <skipped/>\n"
            "    </testcase>\n"
-           "    <testcase classname=\"A &amp; B &lt;test&gt;\" name=\"PUT Four &amp; &lt;5&gt;\" time=\"0.000\">\n"
+           "    <testcase classname=\"A &amp; B &lt;test&gt;\" name=\"PUT Four &amp; &lt;5&gt;\" "
+           "time=\"0.000\">\n"
            "      <skipped/>\n"
            "    </testcase>\n"
            "    <testcase classname=\"A &amp; B &lt;test&gt;\" name=\"GET Five\" time=\"0.000\">\n"
@@ -180,9 +181,11 @@ std::vector<ReportCase> report_cases() {
 TEST(RunReports, GoldenMarkdownAndJunit) {
   for (const auto& c : report_cases()) {
     SCOPED_TRACE(c.what);
-    const RunTotals totals = totals_of(c.steps, c.steps.size() + c.not_run.size(), c.cancelled, c.duration_ms);
+    const RunTotals totals =
+        totals_of(c.steps, c.steps.size() + c.not_run.size(), c.cancelled, c.duration_ms);
     EXPECT_EQ(format_markdown_report(c.collection, c.steps, totals), c.markdown);
-    EXPECT_EQ(format_junit_xml(c.collection, totals.failed_steps, c.duration_ms, c.steps, c.not_run), c.junit);
+    EXPECT_EQ(format_junit_xml(c.collection, totals.failed_steps, c.duration_ms, c.steps, c.not_run),
+              c.junit);
   }
 }
 
@@ -217,7 +220,8 @@ TEST(RunReports, MarkdownTableCellsWriteLineBreaksAsBr) {
     std::string method, name, row;
   } cases[] = {
       {"GET", "two\nlines", "| 1 | `GET` | two<br>lines | `200` | 5 ms | 0/0 | **PASS** |\n"},
-      {"GET", "crlf\r\nand cr\rend\n", "| 1 | `GET` | crlf<br>and cr<br>end<br> | `200` | 5 ms | 0/0 | **PASS** |\n"},
+      {"GET", "crlf\r\nand cr\rend\n",
+       "| 1 | `GET` | crlf<br>and cr<br>end<br> | `200` | 5 ms | 0/0 | **PASS** |\n"},
       {"GET", "\n\n|", "| 1 | `GET` | <br><br>\\| | `200` | 5 ms | 0/0 | **PASS** |\n"},
       {"PO\nST", "n", "| 1 | `PO<br>ST` | n | `200` | 5 ms | 0/0 | **PASS** |\n"},
   };
@@ -253,7 +257,8 @@ TEST(RunReports, JunitParsesWithAnXmlParser) {
       "assert m.text == 'Request error: bad\\ufffd \\ufffd end\\n', repr(m.text)\n"
       "assert len(c) == 3 and c[1].find('failure') is None\n"
       "assert c[2].get('name') == 'GET never <run>\\n' and c[2].find('skipped') is not None\n"
-      "assert [(e.get('tests'), e.get('failures'), e.get('skipped')) for e in (r, s)] == [('3', '1', '1')] * 2\n";
+      "assert [(e.get('tests'), e.get('failures'), e.get('skipped')) for e in (r, s)] == [('3', '1', '1')] * "
+      "2\n";
   const auto script_path = folder.path() / "check.py";
   std::ofstream(script_path) << script;
   const std::string command = "python3 " + script_path.string() + " " + path.string();
