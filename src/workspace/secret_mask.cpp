@@ -110,9 +110,14 @@ Unit url_path_unit(std::string_view text, std::size_t pos) {
 using ReadUnit = Unit (*)(std::string_view, std::size_t);
 constexpr ReadUnit kSpellings[] = {raw_unit, json_unit, form_unit, url_path_unit};
 
+// Compared byte by byte: a unit is at most four bytes, too few for a call to memcmp.
 bool stands_for(const Unit& unit, std::string_view wanted) {
-  if (wanted == std::string_view(unit.bytes.data(), unit.size)) return true;
-  return unit.or_byte != 0 && wanted.size() == 1 && wanted[0] == unit.or_byte;
+  if (wanted.size() != unit.size) return false;
+  if (unit.or_byte != 0 && wanted[0] == unit.or_byte) return true;
+  for (std::size_t k = 0; k < unit.size; ++k) {
+    if (wanted[k] != unit.bytes[k]) return false;
+  }
+  return true;
 }
 
 // The length of the text at `pos` that spells `secret` unit by unit, or 0.
@@ -168,6 +173,7 @@ SecretMask::SecretMask(const std::vector<EnvVariable>& variables, SecretScope sc
     secrets_.push_back(variable.value);
     may_start_[static_cast<unsigned char>(variable.value.front())] = true;
     if (variable.value.front() == ' ') may_start_['+'] = true;
+    if (variable.value.front() == '\\') may_start_['/'] = true;
   }
   std::stable_sort(secrets_.begin(), secrets_.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -181,7 +187,7 @@ SecretMask::SecretMask(const std::vector<EnvVariable>& variables, bool enabled)
 // "Basic", blanks and Base64 digits whose credential holds a secret: the length of all of it.
 std::size_t SecretMask::basic_credential_at(std::string_view text, std::size_t pos) const {
   static constexpr std::string_view kScheme = "basic";
-  if (pos > 0 && is_ascii_alnum(text[pos - 1])) return 0;
+  if ((text[pos] | 0x20) != 'b' || (pos > 0 && is_ascii_alnum(text[pos - 1]))) return 0;
   if (text.size() - pos <= kScheme.size()) return 0;
   for (std::size_t k = 0; k < kScheme.size(); ++k) {
     if ((text[pos + k] | 0x20) != kScheme[k]) return 0;
@@ -213,7 +219,12 @@ std::size_t SecretMask::basic_credential_at(std::string_view text, std::size_t p
 std::size_t SecretMask::match_at(std::string_view text, std::size_t pos) const {
   if (!may_start_[static_cast<unsigned char>(text[pos])]) return 0;
   if (const std::size_t basic = basic_credential_at(text, pos)) return basic;
+  const char c = text[pos];
   for (const std::string& secret : secrets_) {
+    // Only an escape or an encoding can start a spelling whose first byte differs.
+    const bool other_start =
+        c == '\\' || c == '%' || (c == '+' && secret.front() == ' ') || (c == '/' && secret.front() == '\\');
+    if (c != secret.front() && !other_start) continue;
     for (const ReadUnit read : kSpellings) {
       if (const std::size_t length = spelled_length(secret, text, pos, read)) return length;
     }
@@ -225,15 +236,17 @@ std::string SecretMask::apply(std::string_view text) const {
   if (secrets_.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
+  std::size_t copied = 0;  // text before it is in `out`
   for (std::size_t pos = 0; pos < text.size();) {
     if (const std::size_t length = match_at(text, pos)) {
-      out += mask_;
+      out.append(text, copied, pos - copied).append(mask_);
       pos += length;
+      copied = pos;
     } else {
-      out += text[pos++];
+      ++pos;
     }
   }
-  return out;
+  return out.append(text, copied);
 }
 
 void SecretMask::apply(nlohmann::json& tree) const {
