@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "net/http/response_view.hpp"
+#include "net/redact.hpp"
 #include "util/form_urlencoded.hpp"
 #include "util/unicode_space.hpp"
 #include "workspace/curl.hpp"
 #include "workspace/env.hpp"
+#include "workspace/export.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -105,8 +107,10 @@ std::string graphql_payload(const BodyGraphql& body, const MaskText& mask) {
 // so a secret is found whatever quoting it needs and masking cannot break the quoting.
 class CommandWords {
  public:
+  // Secret variables are masked whether enabled or not, as in the exports.
   CommandWords(const std::vector<EnvVariable>& variables, bool mask_secrets)
-      : variables_(variables), mask_secrets_(mask_secrets) {}
+      : secrets_(mask_secrets ? variables : std::vector<EnvVariable>{}, SecretScope::All, kSecretMask),
+        mask_secrets_(mask_secrets) {}
 
   void option(std::string_view word) { append(word); }
 
@@ -137,8 +141,23 @@ class CommandWords {
 
   std::string take() { return std::move(command_); }
 
-  std::string masked(std::string_view text) const {
-    return mask_secrets_ ? redact_secrets_in_text(text, variables_) : std::string(text);
+  std::string masked(std::string_view text) const { return secrets_.apply(text); }
+
+  // A credential field or sensitive header value, judged as written before interpolation: the
+  // exports' rule hides all but a blank value and one whole "{{name}}" reference.
+  bool hides(std::string_view written) const {
+    return mask_secrets_ && mask_value(written, true) == kExportMask;
+  }
+
+  // "name: scheme value" with the value hidden whole or masked like any text.
+  void header(std::string_view name, std::string_view scheme, std::string_view text, bool hidden) {
+    option("-H");
+    const std::string start = std::string(name) + ": " + std::string(scheme);
+    if (hidden) {
+      masked_value(masked(start) + std::string(kExportMask));
+    } else {
+      value(start + std::string(text));
+    }
   }
 
  private:
@@ -158,26 +177,30 @@ class CommandWords {
     command_ += word;
   }
 
-  const std::vector<EnvVariable>& variables_;
+  const SecretMask secrets_;
   const bool mask_secrets_;
   std::string command_;
 };
 
-void add_auth(CommandWords& words, const AuthConfig& auth) {
+// `written` is the request's authentication before interpolation.
+void add_auth(CommandWords& words, const AuthConfig& auth, const AuthConfig& written) {
   std::visit(
       [&](const auto& variant) {
         using V = std::decay_t<decltype(variant)>;
+        const V& before = std::get<V>(written);
         if constexpr (std::is_same_v<V, AuthBearer>) {
           if (variant.token.empty()) return;
-          words.option("-H");
-          words.value("Authorization: Bearer " + variant.token);
+          words.header("Authorization", "Bearer ", variant.token, words.hides(before.token));
         } else if constexpr (std::is_same_v<V, AuthBasic>) {
           words.option("-u");
-          words.value(variant.username + ":" + variant.password);
+          if (words.hides(before.password)) {
+            words.masked_value(words.masked(variant.username + ":") + std::string(kExportMask));
+          } else {
+            words.value(variant.username + ":" + variant.password);
+          }
         } else if constexpr (std::is_same_v<V, AuthApiKey>) {
           if (variant.in_location != "header" || variant.key.empty()) return;
-          words.option("-H");
-          words.value(variant.key + ": " + variant.value);
+          words.header(variant.key, "", variant.value, words.hides(before.value));
         }
       },
       auth);
@@ -239,12 +262,13 @@ std::string export_curl(const HttpRequestSpec& original, const std::vector<EnvVa
     words.method(request.method);
   }
   words.masked_value(with_query(words.masked(request.url), words.form(request.params, true)));
-  for (const auto& header : request.headers) {
+  for (std::size_t i = 0; i < request.headers.size(); ++i) {
+    const KeyValueItem& header = request.headers[i];
     if (!header.enabled || header.key.empty()) continue;
-    words.option("-H");
-    words.value(header.key + ": " + header.value);
+    const bool hidden = net::is_sensitive_header(header.key) && words.hides(original.headers[i].value);
+    words.header(header.key, "", header.value, hidden);
   }
-  add_auth(words, request.auth);
+  add_auth(words, request.auth, original.auth);
   add_body(words, request.body);
   return words.take();
 }

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "util/unicode_space.hpp"
+#include "workspace/secret_mask.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -101,11 +102,7 @@ bool request_has_dynamic_vars(const HttpRequestSpec& request) {
 }
 
 std::string redact_secrets_in_text(std::string_view text, const std::vector<EnvVariable>& variables) {
-  std::vector<std::string_view> secrets;
-  for (const auto& variable : variables) {
-    if (variable.secret && variable.enabled && !variable.value.empty()) secrets.push_back(variable.value);
-  }
-  return mask_values(text, std::move(secrets));
+  return SecretMask(variables, SecretScope::EnabledOnly, kSecretMask).apply(text);
 }
 
 }  // namespace korvesta::workspace

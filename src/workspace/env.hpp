@@ -24,7 +24,8 @@ HttpRequestSpec interpolate_request(const HttpRequestSpec& request,
 // rows only) holds a reference to a "$" name.
 bool request_has_dynamic_vars(const HttpRequestSpec& request);
 
-// The text with the values of enabled, non-empty secret variables masked, longer values first.
+// The text with the values of enabled, non-empty secret variables masked in every spelling
+// (SecretMask), longer values first.
 std::string redact_secrets_in_text(std::string_view text, const std::vector<EnvVariable>& variables);
 
 }  // namespace korvesta::workspace

@@ -8,8 +8,9 @@ namespace korvesta::workspace {
 
 ExportSpecResult export_collection(const CollectionFile& collection, const std::vector<EnvVariable>& variables,
                                    ExportFormat format, bool mask_secrets) {
-  const std::string stem = sanitize_file_stem(collection.name);
   const SecretMask secrets(variables, mask_secrets);
+  // A collection named after a secret must not give the secret away in its file name.
+  const std::string stem = sanitize_file_stem(secrets.apply(collection.name));
   ExportSpecResult result;
   result.format = format;
   switch (format) {

@@ -9,6 +9,7 @@
 #include "models/collection.hpp"
 #include "models/environment.hpp"
 #include "models/response.hpp"
+#include "workspace/secret_mask.hpp"
 
 // A collection as Markdown documentation, a Postman v2.1 collection or an OpenAPI 3.0.3
 // description, secrets masked on request. Pure functions.
@@ -30,23 +31,6 @@ std::string mask_header_value(const KeyValueItem& item, bool mask);
 
 // The method in upper case by full Unicode case mapping, untrimmed.
 std::string upper_method(std::string_view method);
-
-// The values of secret variables (disabled ones too), found in texts and replaced by the
-// mask: at each place the longest value that matches, scanning left to right without
-// overlaps, so a mask is never rewritten by a shorter secret.
-class SecretMask {
- public:
-  SecretMask(const std::vector<EnvVariable>& variables, bool enabled);
-
-  bool empty() const { return secrets_.empty(); }
-  std::string apply(std::string_view text) const;
-  // Every text and key of the tree, and every number whose digits hold a secret (it becomes
-  // the masked text); keys that become equal keep the last value.
-  void apply(nlohmann::json& tree) const;
-
- private:
-  std::vector<std::string> secrets_;  // longest first
-};
 
 std::string export_markdown(const CollectionFile& collection, bool mask_secrets, const SecretMask& secrets);
 

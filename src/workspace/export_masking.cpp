@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -37,54 +35,6 @@ std::string upper_method(std::string_view method) {
   std::string upper;
   unicode.toUTF8String(upper);
   return upper;
-}
-
-SecretMask::SecretMask(const std::vector<EnvVariable>& variables, bool enabled) {
-  if (!enabled) return;
-  for (const EnvVariable& variable : variables) {
-    if (variable.secret && !variable.value.empty()) secrets_.push_back(variable.value);
-  }
-  std::stable_sort(secrets_.begin(), secrets_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-}
-
-std::string SecretMask::apply(std::string_view text) const {
-  if (secrets_.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::string_view rest = text.substr(pos);
-    const auto hit = std::find_if(secrets_.begin(), secrets_.end(),
-                                  [&](const std::string& secret) { return rest.starts_with(secret); });
-    if (hit == secrets_.end()) {
-      out += text[pos++];
-    } else {
-      out += kExportMask;
-      pos += hit->size();
-    }
-  }
-  return out;
-}
-
-void SecretMask::apply(nlohmann::json& tree) const {
-  if (secrets_.empty()) return;
-  if (tree.is_string()) {
-    tree = apply(tree.get_ref<const std::string&>());
-  } else if (tree.is_number()) {
-    // A secret written as a number (a PIN in a body example) is masked as text would be.
-    const std::string written = tree.dump();
-    if (std::string masked = apply(written); masked != written) tree = std::move(masked);
-  } else if (tree.is_array()) {
-    for (nlohmann::json& item : tree) apply(item);
-  } else if (tree.is_object()) {
-    nlohmann::json masked = nlohmann::json::object();
-    for (auto it = tree.begin(); it != tree.end(); ++it) {
-      apply(it.value());
-      masked[apply(it.key())] = std::move(it.value());
-    }
-    tree = std::move(masked);
-  }
 }
 
 }  // namespace korvesta::workspace

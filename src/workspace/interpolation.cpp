@@ -1,7 +1,5 @@
 #include "workspace/interpolation.hpp"
 
-#include <algorithm>
-
 #include "workspace/dynamic_vars.hpp"
 #include "util/unicode_space.hpp"
 
@@ -58,24 +56,6 @@ bool text_has_dynamic_var(std::string_view text) {
         return !found;
       });
   return found;
-}
-
-std::string mask_values(std::string_view text, std::vector<std::string_view> values) {
-  std::stable_sort(values.begin(), values.end(),
-                   [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-  std::string current(text);
-  for (const std::string_view value : values) {
-    if (value.empty() || current.find(value) == std::string::npos) continue;
-    std::string next;
-    next.reserve(current.size());
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = current.find(value, pos)) != std::string::npos; pos = hit + value.size()) {
-      next.append(current, pos, hit - pos).append(kSecretMask);
-    }
-    next.append(current, pos);
-    current = std::move(next);
-  }
-  return current;
 }
 
 }  // namespace korvesta::workspace

@@ -20,8 +20,4 @@ std::string interpolate_with_lookup(std::string_view text, const VariableLookup&
 // True when a closed reference's trimmed name is not empty and begins with "$".
 bool text_has_dynamic_var(std::string_view text);
 
-// Replaces every non-overlapping occurrence of each value by the mask, longer values first
-// (equal lengths in the given order), so a secret that contains another is masked whole.
-std::string mask_values(std::string_view text, std::vector<std::string_view> values);
-
 }  // namespace korvesta::workspace

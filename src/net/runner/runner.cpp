@@ -127,7 +127,8 @@ void fill_from_failure(CollectionRunStepResult& step, const HttpRequestSpec& req
 }
 
 CollectionRunReport finish_report(std::string run_id, std::string collection_id, std::string collection_name,
-                                  bool cancelled, std::uint64_t total_steps, std::uint64_t duration_ms,
+                                  bool cancelled, std::uint64_t duration_ms,
+                                  const std::vector<HttpRequestSpec>& requests,
                                   std::vector<CollectionRunStepResult> steps,
                                   std::vector<EnvVariable> variables) {
   CollectionRunReport report;
@@ -135,7 +136,7 @@ CollectionRunReport finish_report(std::string run_id, std::string collection_id,
   report.collection_id = std::move(collection_id);
   report.collection_name = std::move(collection_name);
   report.cancelled = cancelled;
-  report.total_steps = total_steps;
+  report.total_steps = requests.size();
   report.executed_steps = steps.size();
   for (const auto& step : steps) {
     if (step.passed) ++report.passed_steps;
@@ -149,8 +150,8 @@ CollectionRunReport finish_report(std::string run_id, std::string collection_id,
                          report.total_assertions, report.passed_assertions, report.total_duration_ms,
                          report.cancelled};
   report.markdown_report = format_markdown_report(report.collection_name, steps, totals);
-  report.junit_xml = format_junit_xml(report.collection_name, report.total_steps, report.failed_steps,
-                                      report.total_duration_ms, steps);
+  report.junit_xml = format_junit_xml(report.collection_name, report.failed_steps, report.total_duration_ms,
+                                      steps, std::span(requests).subspan(steps.size()));
   report.steps = std::move(steps);
   report.final_vars = std::move(variables);
   return report;
@@ -222,7 +223,7 @@ boost::asio::awaitable<CollectionRunReport> CollectionRunner::run(net::ProgressS
   std::string run_id = registration.run_id;
   unregister_run(run_id);
   co_return net::finish_report(std::move(run_id), std::move(plan.collection_id), std::move(collection_name),
-                               cancelled->load(), total_steps, duration_ms, std::move(steps),
+                               cancelled->load(), duration_ms, requests, std::move(steps),
                                std::move(variables));
 }
 

@@ -21,11 +21,19 @@ std::uint64_t passed_count(const std::vector<AssertionResult>& assertions) {
       std::count_if(assertions.begin(), assertions.end(), [](const AssertionResult& a) { return a.passed; }));
 }
 
-std::string table_cell(std::string_view name) {
+// A Markdown table cell: line breaks as "<br>" (a raw one ends the row), and with `pipes` each
+// "|" as "\|".
+std::string table_cell(std::string_view text, bool pipes) {
   std::string cell;
-  cell.reserve(name.size());
-  for (char c : name) {
-    if (c == '|') cell += '\\';
+  cell.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      cell += "<br>";
+      continue;
+    }
+    if (pipes && c == '|') cell += '\\';
     cell += c;
   }
   return cell;
@@ -134,8 +142,8 @@ std::string format_markdown_report(std::string_view collection_name,
   out.append("| # | Method | Name | Status | Latency | Assertions | Result |\n");
   out.append("|---|--------|------|--------|---------|------------|--------|\n");
   for (const auto& step : steps) {
-    out.append("| " + std::to_string(step.step_index + 1) + " | `" + step.method + "` | " +
-               table_cell(step.request_name) + " | `" + status_text(step) + "` | " +
+    out.append("| " + std::to_string(step.step_index + 1) + " | `" + table_cell(step.method, false) + "` | " +
+               table_cell(step.request_name, true) + " | `" + status_text(step) + "` | " +
                std::to_string(step.duration_ms) + " ms | " + std::to_string(passed_count(step.assertions)) +
                "/" + std::to_string(step.assertions.size()) + " | **" + (step.passed ? "PASS" : "FAIL") +
                "** |\n");
@@ -159,21 +167,25 @@ std::string format_markdown_report(std::string_view collection_name,
   return out;
 }
 
-std::string format_junit_xml(std::string_view collection_name, std::uint64_t total_steps,
-                             std::uint64_t failed_steps, std::uint64_t total_duration_ms,
-                             const std::vector<CollectionRunStepResult>& steps) {
+std::string format_junit_xml(std::string_view collection_name, std::uint64_t failed_steps,
+                             std::uint64_t total_duration_ms,
+                             const std::vector<CollectionRunStepResult>& steps,
+                             std::span<const HttpRequestSpec> not_run) {
   const std::string name = xml_escape_attribute(collection_name);
   const std::string seconds = seconds_text(total_duration_ms);
-  const std::string failures = std::to_string(failed_steps);
+  const std::string counts = "tests=\"" + std::to_string(steps.size() + not_run.size()) + "\" failures=\"" +
+                             std::to_string(failed_steps) + "\" skipped=\"" + std::to_string(not_run.size()) +
+                             "\" time=\"" + seconds + "\">\n";
+  const auto case_start = [&](std::string_view method, std::string_view request_name, std::uint64_t ms) {
+    return "    <testcase classname=\"" + name + "\" name=\"" +
+           xml_escape_attribute(std::string(method) + " " + std::string(request_name)) + "\" time=\"" +
+           seconds_text(ms) + "\"";
+  };
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out.append("<testsuites name=\"Korvesta\" tests=\"" + std::to_string(total_steps) + "\" failures=\"" +
-             failures + "\" time=\"" + seconds + "\">\n");
-  out.append("  <testsuite name=\"" + name + "\" tests=\"" + std::to_string(steps.size()) + "\" failures=\"" +
-             failures + "\" time=\"" + seconds + "\">\n");
+  out.append("<testsuites name=\"Korvesta\" " + counts);
+  out.append("  <testsuite name=\"" + name + "\" " + counts);
   for (const auto& step : steps) {
-    out.append("    <testcase classname=\"" + name + "\" name=\"" +
-               xml_escape_attribute(step.method + " " + step.request_name) + "\" time=\"" +
-               seconds_text(step.duration_ms) + "\"");
+    out.append(case_start(step.method, step.request_name, step.duration_ms));
     if (step.passed) {
       out.append(" />\n");
       continue;
@@ -181,6 +193,9 @@ std::string format_junit_xml(std::string_view collection_name, std::uint64_t tot
     const std::string message = failure_message(step);
     out.append(">\n      <failure message=\"" + xml_escape_attribute(message) + "\">" + xml_escape(message) +
                "</failure>\n    </testcase>\n");
+  }
+  for (const HttpRequestSpec& request : not_run) {
+    out.append(case_start(request.method, request.name, 0) + ">\n      <skipped/>\n    </testcase>\n");
   }
   out.append("  </testsuite>\n</testsuites>\n");
   return out;

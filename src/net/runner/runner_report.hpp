@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "models/request.hpp"
 #include "models/run.hpp"
 
 // The two renderings of a finished collection run: Markdown for people, JUnit XML for CI tools.
@@ -25,9 +27,12 @@ std::string format_markdown_report(std::string_view collection_name,
                                    const std::vector<CollectionRunStepResult>& steps,
                                    const RunTotals& totals);
 
-std::string format_junit_xml(std::string_view collection_name, std::uint64_t total_steps,
-                             std::uint64_t failed_steps, std::uint64_t total_duration_ms,
-                             const std::vector<CollectionRunStepResult>& steps);
+// Every selected request is a test case: the steps run, then `not_run` (the requests a stop or a
+// cancellation left out) as skipped ones, so the totals count every selected request.
+std::string format_junit_xml(std::string_view collection_name, std::uint64_t failed_steps,
+                             std::uint64_t total_duration_ms,
+                             const std::vector<CollectionRunStepResult>& steps,
+                             std::span<const HttpRequestSpec> not_run);
 
 // The five markup characters as entities. So that any text makes well-formed XML 1.0, what XML
 // cannot hold (C0 controls but TAB, LF and CR; U+FFFE, U+FFFF; bytes that are not UTF-8, lone

@@ -12,6 +12,7 @@
 #include "util/form_urlencoded.hpp"
 #include "workspace/curl.hpp"
 #include "workspace/env.hpp"
+#include "workspace/export.hpp"
 
 extern char** environ;
 
@@ -238,9 +239,10 @@ TEST(ExportCurl, MasksSecretValuesWhenAsked) {
   r.auth = AuthBearer{"{{token}}"};
   const std::vector<EnvVariable> variables = {var("token", "s3cr3t", true), var("quoted", "it's \x1b!", true),
                                               var("off", "h.io", true, false), var("plain", "X-Q")};
-  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://h.io/" + kMask + "' -H 'X-Token: " + kMask +
-                                                 "' -H 'X-Q: " + kMask + "' -H 'Authorization: Bearer " +
-                                                 kMask + "'");
+  // The disabled secret is masked too.
+  EXPECT_EQ(export_curl(r, variables, true), "curl 'http://" + kMask + "/" + kMask +
+                                                 "' -H 'X-Token: " + kMask + "' -H 'X-Q: " + kMask +
+                                                 "' -H 'Authorization: Bearer " + kMask + "'");
   EXPECT_EQ(export_curl(r, variables, false),
             "curl 'http://h.io/s3cr3t' -H 'X-Token: s3cr3t' -H 'X-Q: it'\\''s '$'\\x1b''!' "
             "-H 'Authorization: Bearer s3cr3t'");
@@ -306,13 +308,16 @@ TEST(ExportCurl, BashSeesExactlyTheIntendedWords) {
       // ... and placed before a fragment that the path text starts.
       const std::string url = m("http://h.io/" + hostile);
       const std::size_t fragment = std::min(url.find('#'), url.size());
+      // A literal password is hidden whole, as in the exports.
+      const bool hides_password = mask && mask_value(hostile, true) == kExportMask;
       const Words expected = {"-X",
                               method,
                               url.substr(0, fragment) + "?q=" + query + url.substr(fragment),
                               "-H",
                               m("X-" + hostile + ": " + hostile),
                               "-u",
-                              m(hostile + ":" + hostile),
+                              hides_password ? m(hostile + ":") + std::string(kExportMask)
+                                             : m(hostile + ":" + hostile),
                               "--data-raw",
                               m(hostile)};
 

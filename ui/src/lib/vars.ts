@@ -1,5 +1,6 @@
 import type { AuthConfig, BodyConfig, EnvVariable, HttpRequestSpec, KeyValueItem } from "../types";
 import { randomBytes, randomChars, randomUuid } from "./random";
+import { SecretMask } from "./secretMask";
 
 export const BULLET_MASK = "••••••••";
 export const SNIPPET_MASK = "<REDACTED>";
@@ -73,15 +74,11 @@ export function interpolateVars(text: string, variables: EnvVariable[], options:
   });
 }
 
-// Longer values go first, so a secret contained in a longer one cannot leave part of it visible.
+// The core's rule (SecretMask): every spelling of each secret, longer values first, so a secret
+// contained in a longer one cannot leave part of it visible.
 export function maskSecretValues(text: string, variables: EnvVariable[], mask: string = BULLET_MASK): string {
-  const secrets = variables
-    .filter((v) => v.enabled && v.secret && v.value !== "")
-    .map((v) => v.value)
-    .sort((a, b) => b.length - a.length);
-  let result = text;
-  for (const secret of secrets) result = result.split(secret).join(mask);
-  return result;
+  const secrets = variables.filter((v) => v.enabled && v.secret).map((v) => v.value);
+  return new SecretMask(secrets, mask).apply(text);
 }
 
 function interpolateRows(rows: KeyValueItem[], variables: EnvVariable[], options: InterpolateOptions): KeyValueItem[] {
