@@ -6,7 +6,9 @@
 namespace korvesta::commands::mock {
 
 void emit_mock_hit(const ipc::EventEmitter& app, const std::string& rule_id, std::uint64_t hit_count) {
-  app.emit(kMockHitEvent, write_json(MockHitPayload{rule_id, hit_count}));
+  // Only a rule's latest count matters to the page.
+  app.emit_bounded(kMockHitEvent, write_json(MockHitPayload{rule_id, hit_count}),
+                   {.key = rule_id, .keep = 1});
 }
 
 boost::asio::awaitable<MockServerStatus> mock_start(const ipc::EventEmitter& app, AppState& state,

@@ -2,12 +2,14 @@
 
 #include "models/codec.hpp"
 #include "net/proxy/proxy.hpp"
+#include "net/proxy/proxy_service.hpp"
 #include "state/app_state.hpp"
 
 namespace korvesta::commands::proxy {
 
 void emit_proxy_entry(const ipc::EventEmitter& app, const ProxyTrafficEntry& entry) {
-  app.emit("korvesta://proxy-entry", write_json(entry));
+  // The page lists no more entries than the service keeps.
+  app.emit_bounded("korvesta://proxy-entry", write_json(entry), {.key = {}, .keep = kCapturedEntryLimit});
 }
 
 boost::asio::awaitable<ProxyStatus> proxy_start(AppState& state, ipc::EventEmitter app, std::uint16_t port,

@@ -41,4 +41,9 @@ void EventEmitter::emit(std::string_view event, std::string payload_json) const 
   queue_->push({OutboundKind::Event, 0, std::string(event), std::move(payload_json)});
 }
 
+void EventEmitter::emit_bounded(std::string_view event, std::string payload_json,
+                                const WaitingBound& bound) const {
+  queue_->push_bounded({OutboundKind::Event, 0, std::string(event), std::move(payload_json)}, bound);
+}
+
 }  // namespace korvesta::ipc

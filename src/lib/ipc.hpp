@@ -55,6 +55,9 @@ class EventEmitter {
  public:
   explicit EventEmitter(std::shared_ptr<OutboundQueue> queue);
   void emit(std::string_view event, std::string payload_json) const;
+  // An event of which, while the interface is behind, only the newest `bound.keep` of its
+  // name and key wait; older ones are dropped.
+  void emit_bounded(std::string_view event, std::string payload_json, const WaitingBound& bound) const;
 
  private:
   std::shared_ptr<OutboundQueue> queue_;

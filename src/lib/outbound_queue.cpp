@@ -16,11 +16,23 @@ ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch) {
 }
 
 void OutboundQueue::push(OutboundMessage message) {
+  push_bounded(std::move(message), nullptr);
+}
+
+void OutboundQueue::push_bounded(OutboundMessage message, const WaitingBound& bound) {
+  push_bounded(std::move(message), &bound);
+}
+
+void OutboundQueue::push_bounded(OutboundMessage message, const WaitingBound* bound) {
   std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);
     const bool was_empty = messages_.empty();
-    messages_.push_back(std::move(message));
+    if (bound) {
+      messages_.push_bounded(std::move(message), *bound);
+    } else {
+      messages_.push(std::move(message));
+    }
     if (was_empty) wake = wake_;
   }
   ready_.notify_one();
@@ -29,19 +41,13 @@ void OutboundQueue::push(OutboundMessage message) {
 
 std::vector<OutboundMessage> OutboundQueue::drain() {
   std::lock_guard lock(mutex_);
-  std::vector<OutboundMessage> out(std::make_move_iterator(messages_.begin()),
-                                   std::make_move_iterator(messages_.end()));
-  messages_.clear();
-  return out;
+  return messages_.take_all();
 }
 
 std::vector<OutboundMessage> OutboundQueue::wait_and_drain() {
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [&] { return stopped_ || !messages_.empty(); });
-  std::vector<OutboundMessage> out(std::make_move_iterator(messages_.begin()),
-                                   std::make_move_iterator(messages_.end()));
-  messages_.clear();
-  return out;
+  return messages_.take_all();
 }
 
 void OutboundQueue::stop_waiting() {

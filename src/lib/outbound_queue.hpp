@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/outbound_message.hpp"
+#include "lib/waiting_messages.hpp"
 #include "util/delivery_window.hpp"
 
 namespace korvesta::ipc {
@@ -18,18 +20,6 @@ namespace korvesta::ipc {
 // Channel messages the interface may be behind on one channel before a producer that waits
 // for room (a stream session) stops reading.
 inline constexpr std::size_t kChannelWindow = 1024;
-
-enum class OutboundKind { Resolve, Reject, Event, Channel };
-
-// One message for the interface. `json` is always complete JSON text: the result, the
-// rejection value (a JSON string or a SerializedError object), the event payload or the
-// channel message.
-struct OutboundMessage {
-  OutboundKind kind;
-  std::uint64_t id = 0;  // call id for Resolve/Reject, channel id for Channel
-  std::string event;     // event name for Event
-  std::string json;
-};
 
 // Channel messages of one delivered batch, counted per channel id.
 using ChannelReceipt = std::vector<std::pair<std::uint64_t, std::size_t>>;
@@ -42,6 +32,9 @@ ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch);
 class OutboundQueue {
  public:
   void push(OutboundMessage message);
+  // An event that, while the consumer is behind, gives way to newer ones of its name and key
+  // beyond the bound.
+  void push_bounded(OutboundMessage message, const WaitingBound& bound);
 
   // Takes everything queued so far, in order.
   std::vector<OutboundMessage> drain();
@@ -60,9 +53,11 @@ class OutboundQueue {
   void taken(const ChannelReceipt& receipt);
 
  private:
+  void push_bounded(OutboundMessage message, const WaitingBound* bound);
+
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<OutboundMessage> messages_;
+  WaitingMessages messages_;
   std::function<void()> wake_;
   bool stopped_ = false;
   std::mutex windows_mutex_;

@@ -11,6 +11,11 @@
 namespace korvesta::shell {
 namespace {
 
+// Batches handed to the page and not yet run by it. Beyond, messages wait in the outbound
+// queue, where events that give way to newer ones are dropped, instead of piling up as
+// scripts for a page that is not reading.
+constexpr unsigned kDeliveriesInFlight = 2;
+
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto& shell = *static_cast<ShellContext*>(data);
   if (shell.view == nullptr || shell.host == nullptr) return;
@@ -27,8 +32,11 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   shell.host->invoke(call->cmd, std::move(call->args), call->id);
 }
 
+gboolean drain_outbound(gpointer data);
+
 // The channel messages of one delivered batch, told to the core once the page has run it.
 struct Delivered {
+  ShellContext& shell;
   std::shared_ptr<ipc::OutboundQueue> queue;
   ipc::ChannelReceipt receipt;
 };
@@ -38,10 +46,13 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(value);
   delivered->queue->taken(delivered->receipt);
+  --delivered->shell.deliveries_in_flight;
+  drain_outbound(&delivered->shell);  // what waited meanwhile
 }
 
 gboolean drain_outbound(gpointer data) {
   auto& shell = *static_cast<ShellContext*>(data);
+  if (shell.view != nullptr && shell.deliveries_in_flight >= kDeliveriesInFlight) return G_SOURCE_REMOVE;
   auto queue = shell.host->queue();
   auto batch = queue->drain();
   if (batch.empty()) return G_SOURCE_REMOVE;
@@ -51,7 +62,8 @@ gboolean drain_outbound(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   const std::string script = render_delivery(batch);
-  auto* delivered = new Delivered{std::move(queue), std::move(receipt)};
+  auto* delivered = new Delivered{shell, std::move(queue), std::move(receipt)};
+  ++shell.deliveries_in_flight;
   webkit_web_view_evaluate_javascript(shell.view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, on_delivered, delivered);
   return G_SOURCE_REMOVE;

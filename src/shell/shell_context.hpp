@@ -27,6 +27,7 @@ struct ShellContext {
   std::string content_policy;
   GtkWindow* window = nullptr;  // window "main"
   WebKitWebView* view = nullptr;
+  unsigned deliveries_in_flight = 0;  // batches the page has not run yet; main loop only
   unsigned presented = 0;  // how often a later launch brought the window forward
   int exit_code = 0;
   bool restart = false;

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 [ -x build/korvesta-driver ] || { echo "60-streams-driver: FAILED: build/korvesta-driver is not built" >&2; exit 1; }
-if ! node --test --test-concurrency=1 --test-reporter=spec tests/driver/streams.test.mjs; then
+if ! node --test --test-concurrency=1 --test-reporter=spec tests/driver/streams.test.mjs tests/driver/hostile_runs.test.mjs; then
   echo "60-streams-driver: FAILED" >&2
   exit 1
 fi

@@ -39,9 +39,14 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
   let nextChannel = 1;
   const answers = new Map();
   const channels = new Map();
+  const eventListeners = [];
 
   const take = (line) => {
     const message = JSON.parse(line);
+    if (message.event !== undefined) {
+      for (const listen of eventListeners) listen(message.event, message.payload);
+      return;
+    }
     if (message.channel !== undefined) {
       const channel = channels.get(message.channel);
       if (channel) channel.arrived(message.message);
@@ -100,6 +105,8 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
       channels.set(id, channel);
       return channel;
     },
+    // `listen(name, payload)` hears every global event from now on.
+    onEvent(listen) { eventListeners.push(listen); },
     pauseReading() { child.stdout.pause(); },
     resumeReading() { child.stdout.resume(); },
     // Ends the input; the driver shuts down once every call is answered.

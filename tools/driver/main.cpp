@@ -147,10 +147,12 @@ class Conversation {
   }
 
   // Gathers what is queued; once a turn of the lane has queued nothing more, writes it. So an
-  // answer and the frames its command makes at once (ws_send's "out") share one write.
+  // answer and the frames its command makes at once (ws_send's "out") share one write. While
+  // a write is in flight the rest waits in the queue, where events that give way to newer
+  // ones are dropped, rather than here.
   void flush() {
     flush_posted_ = false;  // a push from here on posts the next flush
-    if (stopping_) return;
+    if (stopping_ || writing_) return;
     const bool more = gather();
     if (more && gather_turns_ < kGatherTurns && gathered_bytes_ < kGatherBytes) {
       ++gather_turns_;
@@ -193,6 +195,7 @@ class Conversation {
                                  close();
                                  return;
                                }
+                               if (!stopping_) gather();
                                write_gathered();
                                if (stopping_) closed_once_written();
                              });

@@ -4,6 +4,8 @@
 // benchmark engine i mod K, so an engine never has more transfers in flight, and so never
 // more connections, than it has lanes: the server sees at most `concurrency` connections.
 // A request's socket events, its completion and its counting all run on its engine's thread.
+// A cancel stops the lanes and aborts their transfers in flight, so the run ends at once; a
+// request cut off before its answer came is not counted.
 #include "net/bench/benchmark.hpp"
 
 #include <algorithm>
@@ -20,9 +22,13 @@
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include "error/korvesta_error.hpp"
 #include "net/bench/benchmark_engines.hpp"
@@ -73,6 +79,13 @@ struct BenchmarkStats {
   std::map<std::string, std::uint64_t> histogram;  // outcome key to count, in byte order
 };
 
+// One lane's thread and what aborts its transfer in flight there.
+struct Lane {
+  explicit Lane(net::HttpEngine& engine) : executor(engine.bounce()) {}
+  boost::asio::io_context::executor_type executor;
+  boost::asio::cancellation_signal abort;  // emitted on the lane's thread only
+};
+
 // What the lanes of one run share.
 struct RunShared {
   RunShared(std::string id, std::uint64_t count, CancelFlag flag, net::PreparedTarget prepared,
@@ -98,9 +111,25 @@ struct RunShared {
   std::atomic<std::uint64_t> completed{0};
   std::atomic<std::uint64_t> succeeded{0};
   std::atomic<std::uint64_t> failed{0};
+  std::vector<std::unique_ptr<Lane>> lanes;
   std::mutex stats_mutex;
   BenchmarkStats stats;
+  std::uint64_t reported = 0;  // `completed` of the last progress sent; under stats_mutex
 };
+
+// Aborts what each lane has in flight; the lanes see the flag before they start anything more.
+void abort_lanes(const std::shared_ptr<RunShared>& run) {
+  for (const auto& lane : run->lanes) {
+    boost::asio::post(lane->executor, [run, lane = lane.get()] {
+      lane->abort.emit(boost::asio::cancellation_type::terminal);
+    });
+  }
+}
+
+// Whether the error is the abort of a cancelled run.
+bool aborted(const boost::system::system_error& error) {
+  return error.code() == boost::asio::error::operation_aborted;
+}
 
 // Completes its one waiter, on the waiter's executor, once every lane has ended.
 class LanesDone {
@@ -164,12 +193,15 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                            : a + b;
 }
 
-// Reads and drops the body up to the drain limit; a body that breaks off still counts by its status.
-awaitable<void> drain_body(net::HttpStream& stream) {
+// Reads and drops the body up to the drain limit; a body that breaks off, or that a cancel
+// cuts short, still counts by its status.
+awaitable<void> drain_body(const RunShared& run, Lane& lane, net::HttpStream& stream) {
   std::uint64_t drained = 0;
   try {
-    while (drained < net::kBenchmarkBodyDrainLimit) {
-      std::optional<std::string> chunk = co_await stream.next_chunk();
+    // The flag is read in the same turn as the read starts: a cancel's abort then finds it.
+    while (drained < net::kBenchmarkBodyDrainLimit && !run.cancel->load()) {
+      std::optional<std::string> chunk = co_await stream.async_next_chunk(
+          boost::asio::bind_cancellation_slot(lane.abort.slot(), boost::asio::use_awaitable));
       if (!chunk) break;
       drained = saturating_add(drained, chunk->size());
     }
@@ -177,8 +209,9 @@ awaitable<void> drain_body(net::HttpStream& stream) {
   }
 }
 
-void send_progress(const RunShared& run, std::uint64_t completed) {
-  const std::uint64_t elapsed_ms = net::whole_milliseconds(Clock::now() - run.started);
+// Under stats_mutex, so the messages leave in the order of their counts.
+void send_progress(RunShared& run, std::uint64_t completed, std::uint64_t elapsed_ms) {
+  run.reported = completed;
   BenchmarkProgress message{.run_id = run.run_id,
                             .completed = completed,
                             .total = run.request_count,
@@ -193,7 +226,11 @@ void send_progress(const RunShared& run, std::uint64_t completed) {
   }
 }
 
-awaitable<void> send_benchmark_request(RunShared& run, const net::HttpClient& client) {
+void send_progress(RunShared& run, std::uint64_t completed) {
+  send_progress(run, completed, net::whole_milliseconds(Clock::now() - run.started));
+}
+
+awaitable<void> send_benchmark_request(RunShared& run, Lane& lane, const net::HttpClient& client) {
   const auto started = Clock::now();
   std::string_view error_key;
   std::uint16_t status = 0;
@@ -204,15 +241,21 @@ awaitable<void> send_benchmark_request(RunShared& run, const net::HttpClient& cl
     error_key = net::kBuildErrorKey;
   }
   if (request) {
+    if (run.cancel->load()) co_return;  // in the turn the open starts, as for the body
     net::HttpStream stream;
     try {
-      stream = co_await client.open(std::move(*request));
+      stream = co_await client.async_open(
+          std::move(*request),
+          boost::asio::bind_cancellation_slot(lane.abort.slot(), boost::asio::use_awaitable));
+    } catch (const boost::system::system_error& error) {
+      if (aborted(error)) co_return;
+      error_key = net::kNetworkErrorKey;
     } catch (const std::exception&) {
       error_key = net::kNetworkErrorKey;
     }
     if (error_key.empty()) {
       status = stream.head().status;
-      co_await drain_body(stream);
+      co_await drain_body(run, lane, stream);
     }
   }
   const double latency_ms = net::latency_milliseconds(Clock::now() - started);
@@ -234,11 +277,11 @@ awaitable<void> send_benchmark_request(RunShared& run, const net::HttpClient& cl
   if (net::progress_due(n, run.request_count, run.progress_step)) send_progress(run, n);
 }
 
-awaitable<void> run_lane(std::shared_ptr<RunShared> run, net::HttpClient client) {
+awaitable<void> run_lane(std::shared_ptr<RunShared> run, Lane& lane, net::HttpClient client) {
   while (!run->cancel->load()) {
     if (run->next_position.fetch_add(1) >= run->request_count) break;
     try {
-      co_await send_benchmark_request(*run, client);
+      co_await send_benchmark_request(*run, lane, client);
     } catch (...) {
       // A request that ended abnormally is passed over; the lane goes on with the next.
     }
@@ -265,15 +308,26 @@ awaitable<BenchmarkReport> BenchmarkManager::run(BenchmarkConfig config, Progres
   clients.reserve(engines.size());
   for (net::HttpEngine* engine : engines) clients.emplace_back(*engine, shared_client->config());
 
+  run->lanes.reserve(lanes);
+  for (std::size_t lane = 0; lane < lanes; ++lane)
+    run->lanes.push_back(std::make_unique<Lane>(*engines[lane % engines.size()]));
+
   auto done = std::make_shared<LanesDone>(lanes);
   run->started = Clock::now();
+  {
+    // The page learns the run id before any request has finished, so it can cancel at once.
+    std::lock_guard lock(run->stats_mutex);
+    send_progress(*run, 0, 0);
+  }
+  CancelWakeUp abort = cancel->on_cancel([run] { abort_lanes(run); });
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     const std::size_t engine = lane % engines.size();
-    boost::asio::co_spawn(engines[engine]->bounce(), run_lane(run, clients[engine]),
+    boost::asio::co_spawn(run->lanes[lane]->executor, run_lane(run, *run->lanes[lane], clients[engine]),
                           [done](std::exception_ptr) { done->lane_ended(); });
   }
   co_await done->wait();
 
+  abort.reset();
   registration.end();
   const std::uint64_t elapsed_ms = net::whole_milliseconds(Clock::now() - run->started);
   BenchmarkReport report;
@@ -285,6 +339,9 @@ awaitable<BenchmarkReport> BenchmarkManager::run(BenchmarkConfig config, Progres
   BenchmarkStats stats;
   {
     std::lock_guard lock(run->stats_mutex);
+    // A cancelled run stops between two progress steps: its last message carries the
+    // report's counts all the same.
+    if (run->reported != report.completed) send_progress(*run, report.completed, elapsed_ms);
     stats = std::move(run->stats);
   }
   net::sort_latencies(stats.latencies);

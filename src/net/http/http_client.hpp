@@ -95,7 +95,9 @@ class HttpClient {
   }
 
   // Sends the request and completes once the final head has arrived; the body is then
-  // read through the stream. Fails with HttpTransferError (stage Sending).
+  // read through the stream. Fails with HttpTransferError (stage Sending), or
+  // operation_aborted when cancelled through the handler's cancellation slot before the
+  // head came (the transfer and its connection are then dropped).
   template <typename Token>
   auto async_open(PreparedHttpRequest request, Token&& token) const {
     return boost::asio::async_initiate<Token, OpenSignature>(

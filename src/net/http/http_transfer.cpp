@@ -102,6 +102,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
 }
 
 void HttpTransfer::begin() {
+  if (abandoned_) return;  // cancelled before it started
   if (!easy_) return fail(HttpFailureStage::Sending, "failed to create a transfer handle");
   configure_common();
   if (configure_hop()) engine_.attach(shared_from_this());
@@ -308,6 +309,14 @@ void HttpTransfer::serve_reader() {
   } else if (ended_) {
     on_chunk_.complete(body_error_, std::nullopt);
   }
+}
+
+void HttpTransfer::cancel_open() {
+  if (!on_head_) return;  // the head came first, or the open failed by itself
+  abandon();
+  on_head_.complete(
+      std::make_exception_ptr(boost::system::system_error(boost::asio::error::operation_aborted)),
+      HttpStream{});
 }
 
 void HttpTransfer::abandon() {

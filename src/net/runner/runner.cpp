@@ -4,14 +4,11 @@
 #include <memory>
 #include <unordered_set>
 
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "error/korvesta_error.hpp"
-#include "net/runner/collection_runner.hpp"
 #include "net/http/request_execute.hpp"
+#include "net/runner/collection_runner.hpp"
 #include "net/runner/runner_report.hpp"
+#include "util/cancel_delay.hpp"
 #include "util/random_uuid.hpp"
 #include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
@@ -56,11 +53,6 @@ using Clock = std::chrono::steady_clock;
 std::uint64_t elapsed_ms(Clock::time_point since) {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
-awaitable<void> timer_sleep(std::chrono::milliseconds delay) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
-  co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 std::vector<HttpRequestSpec> select_requests(std::vector<HttpRequestSpec> requests,
@@ -171,7 +163,7 @@ boost::asio::awaitable<CollectionRunReport> CollectionRunner::run(net::ProgressS
   if (requests.empty()) throw KorvestaError::invalid_input("no requests selected to run");
   const net::StepExecutor execute =
       hooks.execute ? std::move(hooks.execute) : net::StepExecutor(net::execute_request);
-  const net::StepSleep sleep = hooks.sleep ? std::move(hooks.sleep) : net::StepSleep(net::timer_sleep);
+  const net::StepSleep sleep = std::move(hooks.sleep);  // none: a timer that a cancel cuts short
 
   net::Registration registration{*this, new_uuid_v4()};
   const CancelFlag cancelled = register_run(registration.run_id);
@@ -216,7 +208,10 @@ boost::asio::awaitable<CollectionRunReport> CollectionRunner::run(net::ProgressS
     const bool stop = !step.passed && plan.stop_on_failure;
     steps.push_back(std::move(step));
     if (stop) break;
-    if (delay.count() > 0 && index + 1 < requests.size() && !cancelled->load()) co_await sleep(delay);
+    if (delay.count() > 0 && index + 1 < requests.size() && !cancelled->load()) {
+      auto pause = sleep ? sleep(delay) : delay_unless_cancelled(delay, cancelled);
+      co_await std::move(pause);
+    }
   }
 
   const std::uint64_t duration_ms = net::elapsed_ms(run_started);

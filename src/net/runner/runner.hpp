@@ -37,7 +37,7 @@ using StepExecutor = std::function<boost::asio::awaitable<HttpResponseData>(cons
 using StepSleep = std::function<boost::asio::awaitable<void>(std::chrono::milliseconds)>;
 
 // How a run sends and waits; empty members mean execute_request and a steady timer on the
-// run's executor. Tests put their own in.
+// run's executor that a cancel of the run cuts short. Tests put their own in.
 struct RunHooks {
   StepExecutor execute;
   StepSleep sleep;

@@ -108,7 +108,8 @@ TEST_F(BenchmarkCommand, ProgressComesOnTheChannelBeforeTheReport) {
                                       "failed", "elapsedMs", "qps", "minMs", "avgMs", "p50Ms", "p95Ms",
                                       "p99Ms", "maxMs", "statusHistogram"}));
 
-  ASSERT_EQ(run.channel.size(), 10u);
+  ASSERT_EQ(run.channel.size(), 11u) << "the opening message, then one per completion";
+  EXPECT_EQ(run.channel.front()["completed"], 0);
   for (const auto& message : run.channel) {
     EXPECT_EQ(message["runId"], report["runId"]);
     EXPECT_EQ(message["total"], 10);
@@ -138,7 +139,9 @@ TEST_F(BenchmarkCommand, ARunningBenchmarkIsCancelledByTheIdOfItsFirstProgress) 
   EXPECT_EQ(run.answer["ok"]["cancelled"], true);
   EXPECT_EQ(run.answer["ok"]["totalRequests"], 2000);
   EXPECT_LT(run.answer["ok"]["completed"].get<int>(), 2000);
-  EXPECT_EQ(run.answer["ok"]["completed"].get<std::size_t>(), server.requests().size());
+  ASSERT_FALSE(run.channel.empty());
+  EXPECT_EQ(run.channel.back()["completed"], run.answer["ok"]["completed"])
+      << "the last progress is the report's";
 }
 
 TEST_F(BenchmarkCommand, ErrorsAreAnsweredWithoutProgress) {

@@ -103,7 +103,7 @@ TEST(BenchmarkRun, OutcomesAreCountedByStatusAndKey) {
     EXPECT_LE(report.p95_ms, report.p99_ms);
     EXPECT_LE(report.p99_ms, report.max_ms);
     EXPECT_GT(report.qps, 0.0);
-    EXPECT_EQ(progress.size(), 12u) << "below 50 requests every completion reports";
+    EXPECT_EQ(progress.size(), 13u) << "the opening message, then every completion below 50 requests";
   }
   EXPECT_EQ(manager.running_count(), 0u);
 }
@@ -220,47 +220,84 @@ TEST(BenchmarkRun, ProgressArrivesForTheRunWithItsIdAndCounts) {
   BenchmarkManager manager;
 
   const auto serial = run_benchmark(manager, config_for(get_request(server.url("/")), 1, 10));
-  ASSERT_EQ(serial.progress.size(), 10u);
+  ASSERT_EQ(serial.progress.size(), 11u);
   for (std::size_t i = 0; i < serial.progress.size(); ++i) {
     const auto& p = serial.progress[i];
     EXPECT_EQ(p.run_id, serial.report.run_id);
-    EXPECT_EQ(p.completed, i + 1);
+    EXPECT_EQ(p.completed, i) << "the opening message counts nothing yet";
     EXPECT_EQ(p.total, 10u);
-    EXPECT_EQ(p.succeeded, i + 1) << "one at a time, nothing else has finished";
+    EXPECT_EQ(p.succeeded, i) << "one at a time, nothing else has finished";
     EXPECT_EQ(p.failed, 0u);
   }
 
   const auto wide = run_benchmark(manager, config_for(get_request(server.url("/")), 4, 51));
   std::set<std::uint64_t> completed;
   for (const auto& p : wide.progress) completed.insert(p.completed);
-  std::set<std::uint64_t> expected{51};
+  std::set<std::uint64_t> expected{0, 51};
   for (std::uint64_t n = 2; n <= 50; n += 2) expected.insert(n);
-  EXPECT_EQ(wide.progress.size(), 26u);
+  EXPECT_EQ(wide.progress.size(), 27u);
   EXPECT_EQ(completed, expected);
   EXPECT_NE(wide.report.run_id, serial.report.run_id);
   EXPECT_EQ(wide.report.run_id.size(), 36u);
 }
 
-TEST(BenchmarkRun, CancelStopsStartingRequestsAndTheRunCountsThoseInFlight) {
-  LoopbackHttpServer server([](const RecordedRequest&) {
-    std::this_thread::sleep_for(10ms);
-    return reply(200);
-  });
+TEST(BenchmarkRun, CancelAbortsTheRequestsInFlightAndTheLastProgressMatchesTheReport) {
+  struct Case {
+    const char* what;
+    std::uint64_t concurrency;
+    std::uint64_t answered;  // requests answered at once; every later answer is held for 30 s
+    bool exact;              // else up to `answered` finish: the others may be cut off in flight
+  };
+  const Case cases[] = {
+      {"cancelled as the first request arrives", 4, 0, true},
+      {"one at a time, held after six answers", 1, 6, true},
+      {"four at a time, held after six answers", 4, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BenchmarkManager manager;
+    std::mutex mutex;
+    std::string run_id;  // from the opening message, which comes before any request is sent
+    std::atomic<std::size_t> arrived{0};
+    std::atomic<bool> accepted{false};
+    LoopbackHttpServer server([&](const RecordedRequest&) {
+      if (++arrived <= c.answered) return reply(200);
+      {
+        std::lock_guard lock(mutex);
+        if (!accepted) accepted = manager.cancel(run_id);
+      }
+      return ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 30s}}};
+    });
+    auto request = get_request(server.url("/"));
+    request.timeout_ms = 60000;
+    std::size_t arrived_at_opening = 1;
+    const auto [report, progress] =
+        run_benchmark(manager, config_for(request, c.concurrency, 200), [&](const BenchmarkProgress& p) {
+          std::lock_guard lock(mutex);
+          if (!run_id.empty()) return;
+          run_id = p.run_id;
+          arrived_at_opening = arrived.load();
+        });
+    EXPECT_TRUE(accepted.load());
+    EXPECT_EQ(arrived_at_opening, 0u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().completed, 0u);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_LT(report.elapsed_ms, 10000u) << "no held answer is waited for";
+    if (c.exact) {
+      EXPECT_EQ(report.completed, c.answered);
+    } else {
+      EXPECT_LE(report.completed, c.answered);
+    }
+    EXPECT_EQ(report.succeeded, report.completed);
+    EXPECT_EQ(report.status_histogram.size(), report.completed > 0 ? 1u : 0u)
+        << "aborted requests count nowhere";
+    EXPECT_EQ(progress.back().completed, report.completed);
+    EXPECT_EQ(progress.back().succeeded, report.succeeded);
+    EXPECT_FALSE(manager.cancel(report.run_id)) << "a finished run is no longer registered";
+  }
   BenchmarkManager manager;
-  std::atomic<bool> accepted{false};
-  const auto [report, progress] = run_benchmark(manager, config_for(get_request(server.url("/")), 2, 200),
-                                                [&](const BenchmarkProgress& p) {
-                                                  if (!accepted) accepted = manager.cancel(p.run_id);
-                                                });
-  EXPECT_TRUE(accepted.load());
-  EXPECT_TRUE(report.cancelled);
-  EXPECT_EQ(report.total_requests, 200u);
-  EXPECT_LT(report.completed, 200u);
-  EXPECT_EQ(report.completed, server.requests().size()) << "every started request ends and is counted";
-  EXPECT_EQ(report.succeeded, report.completed);
-  EXPECT_FALSE(manager.cancel(report.run_id)) << "a finished run is no longer registered";
   EXPECT_FALSE(manager.cancel("not-a-run"));
-  for (const auto& p : progress) EXPECT_LT(p.completed, 200u) << "no message for the last request";
 }
 
 TEST(BenchmarkRun, ABodyIsDrainedOnlyUpToItsLimit) {

@@ -3,6 +3,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,19 +70,22 @@ struct FakeRun {
   std::vector<std::size_t> steps_seen_at_progress;  // how many progress calls preceded, per call
   std::function<void()> on_send;                    // runs inside each send
   std::function<void()> on_sleep;                   // runs inside each delay
+  bool real_delays = false;                         // the runner's own timer instead of recording
 
   RunHooks hooks() {
-    return {.execute = [this](const HttpRequestSpec& r,
-                              const std::vector<EnvVariable>& vars) -> awaitable<HttpResponseData> {
-              sent_urls.push_back(workspace::interpolate_text(r.url, vars));
-              if (on_send) on_send();
-              co_return replies.at(r.id)();
-            },
-            .sleep = [this](std::chrono::milliseconds d) -> awaitable<void> {
-              sleeps.push_back(d);
-              if (on_sleep) on_sleep();
-              co_return;
-            }};
+    RunHooks hooks{.execute = [this](const HttpRequestSpec& r,
+                                     const std::vector<EnvVariable>& vars) -> awaitable<HttpResponseData> {
+                     sent_urls.push_back(workspace::interpolate_text(r.url, vars));
+                     if (on_send) on_send();
+                     co_return replies.at(r.id)();
+                   },
+                   .sleep = [this](std::chrono::milliseconds d) -> awaitable<void> {
+                     sleeps.push_back(d);
+                     if (on_sleep) on_sleep();
+                     co_return;
+                   }};
+    if (real_delays) hooks.sleep = nullptr;
+    return hooks;
   }
 
   CollectionRunReport run(CollectionRunRequest plan) {
@@ -315,6 +319,29 @@ TEST(CollectionRun, CancelStopsBeforeTheNextStep) {
     EXPECT_EQ(fake.sleeps.size(), c.sleeps);
     EXPECT_NE(report.markdown_report.find("`CANCELLED`"), std::string::npos);
   }
+}
+
+TEST(CollectionRun, ACancelWakesTheDelayBetweenSteps) {
+  FakeRun fake;
+  fake.real_delays = true;
+  fake.replies["a"] = [] { return response(200); };
+  std::thread canceller;
+  std::size_t sends = 0;
+  // From another thread once the first step is done, so the cancel lands in the delay.
+  fake.on_send = [&] {
+    if (++sends == 1)
+      canceller = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(fake.registry.cancel(std::nullopt));
+      });
+  };
+  CollectionRunRequest plan = plan_of({request("a"), request("a")});
+  plan.delay_ms = 30000;
+  const auto report = fake.run(plan);
+  canceller.join();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.executed_steps, 1u);
+  EXPECT_LT(report.total_duration_ms, 10000u) << "the 30 s delay is not waited out";
 }
 
 TEST(CollectionRun, UpsertEnvVar) {
