@@ -1,10 +1,10 @@
-// Reading a large collection file into records, against libyaml's bare event parse of the same text.
-#include <yaml.h>
-
+// Reading a large collection file into records, against libyaml's bare event parse of the same
+// text (goal: within 1.5x, medians of alternating rounds).
+#include <cstdio>
 #include <string>
 
-#include "codec_timing.hpp"
 #include "models/codec.hpp"
+#include "yaml_floor.hpp"
 
 namespace {
 
@@ -33,30 +33,17 @@ korvesta::CollectionFile make_collection() {
   return file;
 }
 
-std::size_t bare_event_parse(const std::string& text) {
-  yaml_parser_t parser;
-  yaml_parser_initialize(&parser);
-  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  std::size_t events = 0;
-  for (bool done = false; !done;) {
-    yaml_event_t event;
-    if (!yaml_parser_parse(&parser, &event)) break;
-    done = event.type == YAML_STREAM_END_EVENT;
-    yaml_event_delete(&event);
-    ++events;
-  }
-  yaml_parser_delete(&parser);
-  return events;
-}
-
 }  // namespace
 
 int main() {
   const std::string text = korvesta::write_yaml_document(make_collection());
   std::size_t sink = 0;
-  const PairedTiming timing = time_paired(
+  const auto [ours_ms, peer_ms] = korvesta::bench::median_ms_interleaved(
       kRounds, [&] { sink += korvesta::read_yaml_document<korvesta::CollectionFile>(text).requests.size(); },
-      [&] { sink += bare_event_parse(text); });
-  print_figure("codec_yaml_read_collection_" + std::to_string(text.size() / 1024) + "kib", timing);
+      [&] { sink += korvesta::bench::bare_event_parse(text); });
+  std::printf(
+      "codec_yaml_read_collection_%zukib: ours %.2f ms, peer %.2f ms, ratio %.2f (median of %d; goal: within "
+      "1.5x)\n",
+      text.size() / 1024, ours_ms, peer_ms, ours_ms / peer_ms, kRounds);
   return sink == 0 ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // Lists a workspace of 1,000 collections × 20 requests through the store and,
 // on the same files, runs libyaml's bare event parse (read folder, read files,
-// pull every event): the floor of any reader. Prints both times and their ratio
-// (goal: within 2×).
+// pull every event): the floor of any reader. Prints the median times of alternating
+// rounds and their ratio (goal: within 1.2×).
 #include <stdlib.h>
 
 #include <cstdio>
@@ -74,14 +74,15 @@ int main() {
 
   std::size_t listed = 0;
   std::size_t events = 0;
-  const double store_ms = korvesta::bench::best_ms(kRounds, [&] { listed = korvesta::yaml_store::list_collections(root).size(); });
-  const double libyaml_ms = korvesta::bench::best_ms(kRounds, [&] { events = bare_event_parse(root); });
+  const auto [store_ms, libyaml_ms] = korvesta::bench::median_ms_interleaved(
+      kRounds, [&] { listed = korvesta::yaml_store::list_collections(root).size(); },
+      [&] { events = bare_event_parse(root); });
   fs::remove_all(root);
 
-  std::printf("workspace listing: %d collections x %d requests (best of %d)\n", kCollections,
+  std::printf("workspace listing: %d collections x %d requests (median of %d)\n", kCollections,
               kRequestsPerCollection, kRounds);
   std::printf("  yaml_store::list_collections  %9.2f ms  (%zu collections)\n", store_ms, listed);
   std::printf("  libyaml bare event parse      %9.2f ms  (%zu events)\n", libyaml_ms, events);
-  std::printf("  ratio store / libyaml         %9.2fx  (goal: within 2x)\n", store_ms / libyaml_ms);
+  std::printf("  ratio store / libyaml         %9.2fx  (goal: within 1.2x)\n", store_ms / libyaml_ms);
   return listed == static_cast<std::size_t>(kCollections) ? 0 : 1;
 }

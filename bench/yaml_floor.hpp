@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace korvesta::bench {
 
@@ -37,7 +38,8 @@ double best_ms(int rounds, Work&& work) {
   for (int round = 0; round < rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -53,6 +55,24 @@ std::pair<double, double> best_ms_interleaved(int rounds, First&& first, Second&
     best_second = std::min(best_second, best_ms(1, second));
   }
   return {best_first, best_second};
+}
+
+// Median times of two pieces of work run in alternating rounds: what the YAML reading goals
+// are judged by, since on a shared machine a single lucky round says little.
+template <typename First, typename Second>
+std::pair<double, double> median_ms_interleaved(int rounds, First&& first, Second&& second) {
+  std::vector<double> firsts;
+  std::vector<double> seconds;
+  for (int round = 0; round < rounds; ++round) {
+    firsts.push_back(best_ms(1, first));
+    seconds.push_back(best_ms(1, second));
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+  };
+  return {median(firsts), median(seconds)};
 }
 
 }  // namespace korvesta::bench

@@ -13,6 +13,7 @@
 #include "models/read_messages.hpp"
 #include "models/read_source.hpp"
 #include "models_ext/yaml_nesting_scan.hpp"
+#include "util/huge_pages.hpp"
 
 namespace korvesta {
 namespace {
@@ -27,6 +28,32 @@ constexpr std::uint64_t kAliasExpansionAllowance = 10000;
 constexpr std::uint64_t kAliasTextAllowance = 64ull << 20;
 // First arena block beyond twice the text's size, which holds most documents whole.
 constexpr std::size_t kArenaFirstBlock = 4096;
+
+// Alignment of a large arena block, so that huge pages can back all of it.
+constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
+
+// Where the arena takes its blocks: the heap, and huge pages for a large block, since a large
+// text's tree is several times its size and faulting it in page by page costs more than
+// building it.
+class ArenaBlocks final : public std::pmr::memory_resource {
+  static std::size_t alignment_for(std::size_t bytes, std::size_t alignment) {
+    return bytes < kHugePageAdviceMinBytes ? alignment : std::max(alignment, kHugePageBytes);
+  }
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    void* block = ::operator new(bytes, std::align_val_t(alignment_for(bytes, alignment)));
+    advise_huge_pages(block, bytes);
+    return block;
+  }
+  void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+    ::operator delete(block, bytes, std::align_val_t(alignment_for(bytes, alignment)));
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+ArenaBlocks& arena_blocks() {
+  static ArenaBlocks blocks;
+  return blocks;
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t sum = a + b;
@@ -206,7 +233,8 @@ YamlDocument parse_yaml_document(std::string_view text) {
                                text.size());
 
   YamlDocument document;
-  document.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaFirstBlock + text.size() * 2);
+  document.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaFirstBlock + text.size() * 2,
+                                                                         &arena_blocks());
   TreeBuilder builder(document);
   bool done = false;
   while (!done) {

@@ -37,7 +37,8 @@ void on_activate(GApplication*, gpointer data) {
   shell.host->build_state(resolve_data_dir());
   shell.host->bind_shared_http_engine();
   shell.log = std::make_unique<Log>(default_log_path(), stdout);
-  shell.log->write(kLogTarget, LogLevel::Info, "Korvesta " + std::string(app_version()) + " started");
+  shell.log->write(kLogTarget, LogLevel::Info,
+                   std::string(kProductName) + " " + std::string(app_version()) + " started");
   shell.updater = make_updater_state(shell.automation, shell.program);
   create_main_window(shell);
 }

@@ -2,11 +2,15 @@
 
 #include <string_view>
 
+#include "models/app_info.hpp"
+
+// The product name and identifier come from the core's app info, so the shell, the log and
+// get_app_info cannot disagree.
 namespace korvesta::shell {
 
-inline constexpr std::string_view kProductName = "Korvesta";
+using korvesta::kProductName;
 // Names the session-bus uniqueness, the data folder and the log folder.
-inline constexpr std::string_view kApplicationId = "dev.trevalis.korvesta";
+inline constexpr std::string_view kApplicationId = kAppIdentifier;
 inline constexpr std::string_view kWindowTitle = "Korvesta — Trevalis";
 inline constexpr std::string_view kAppScheme = "korvesta";
 inline constexpr std::string_view kAppOrigin = "korvesta://localhost";

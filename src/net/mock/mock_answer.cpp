@@ -41,6 +41,15 @@ constexpr std::string_view kNotFoundError = "no mock route matched";
 // head is written into one allocation.
 constexpr std::size_t kMockHeadFixedBytes = 200;
 
+// Rule headers the mock's own framing decides: written beside it they would contradict it.
+constexpr std::array<std::string_view, 3> kMockFramingHeaders{"content-length", "transfer-encoding",
+                                                              "connection"};
+
+bool is_framing_header(std::string_view name) {
+  return std::any_of(kMockFramingHeaders.begin(), kMockFramingHeaders.end(),
+                     [name](std::string_view framing) { return equals_ignoring_ascii_case(name, framing); });
+}
+
 // The first enabled rule that matches, its count raised (saturating). The caller holds the lock.
 MockRule* count_hit(MockRules& rules, const MockRequestLine& request) {
   for (auto& rule : rules.list) {
@@ -131,7 +140,12 @@ std::optional<MockHit> take_mock_answer(MockRules& rules, const MockRequestLine&
   std::lock_guard lock(rules.mutex);
   const MockRule* rule = count_hit(rules, request);
   if (rule == nullptr) return std::nullopt;
-  return MockHit{rule->id, rule->hit_count, rule->delay_ms, mock_response_head(*rule), rule->body};
+  return MockHit{rule->id, rule->hit_count, rule->delay_ms, mock_response_head(*rule),
+                 mock_status_has_body(rule->status) ? rule->body : std::string()};
+}
+
+bool mock_status_has_body(std::uint16_t status) {
+  return !(status >= 100 && status < 200) && status != 204 && status != 304;
 }
 
 std::string_view mock_reason(std::uint16_t status) {
@@ -155,7 +169,7 @@ std::string mock_response_head(const MockRule& rule) {
   for (const auto& header : rule.headers) {
     if (!header.enabled) continue;
     const std::string name = sanitize_header_name(header.key);
-    if (name.empty() || equals_ignoring_ascii_case(name, "content-length")) continue;
+    if (name.empty() || is_framing_header(name)) continue;
     has_content_type = has_content_type || equals_ignoring_ascii_case(name, "content-type");
     has_allow_origin = has_allow_origin || equals_ignoring_ascii_case(name, "access-control-allow-origin");
     head.append(name).append(": ").append(sanitize_header_value(header.value)).append("\r\n");
@@ -163,9 +177,13 @@ std::string mock_response_head(const MockRule& rule) {
   if (!has_content_type) head.append("Content-Type: application/json; charset=utf-8\r\n");
   if (!has_allow_origin) head.append("Access-Control-Allow-Origin: *\r\n");
   head.append("X-Mock-Engine: Korvesta\r\n");
-  head.append("Content-Length: ");
-  json_out::append_unsigned(head, rule.body.size());
-  head.append("\r\nConnection: close\r\n\r\n");
+  // 1xx and 204 must not carry a length (RFC 9110 8.6); a 304's would name a body not sent.
+  if (mock_status_has_body(rule.status)) {
+    head.append("Content-Length: ");
+    json_out::append_unsigned(head, rule.body.size());
+    head.append("\r\n");
+  }
+  head.append("Connection: close\r\n\r\n");
   return head;
 }
 

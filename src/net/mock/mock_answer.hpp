@@ -49,10 +49,14 @@ struct MockHit {
 // copied per request.
 std::optional<MockHit> take_mock_answer(MockRules& rules, const MockRequestLine& request);
 
+// Whether an answer with this status carries the rule's body: 1xx, 204 and 304 never do.
+bool mock_status_has_body(std::uint16_t status);
+
 // The mock's own reason phrases; "OK" for every status it does not list.
 std::string_view mock_reason(std::uint16_t status);
 
-// Status line and headers of a matched rule's answer, ending with the blank line.
+// Status line and headers of a matched rule's answer, ending with the blank line. Rule headers
+// that would contradict the mock's framing (length, transfer coding, connection) are left out.
 std::string mock_response_head(const MockRule& rule);
 
 // The fixed answer to an OPTIONS request that no rule takes (225 bytes, no body).

@@ -6,17 +6,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include "net/mock/mock_answer.hpp"
+#include "net/socket_steps.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -24,7 +27,7 @@ namespace {
 namespace asio = boost::asio;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
-// Bytes of the one read a connection gets; a longer request is seen only in part.
+// Bytes a request line may take; a longer one is seen only in part.
 constexpr std::size_t kMockReadBytes = 8192;
 // Longest wait a rule's delay may cause.
 constexpr std::chrono::milliseconds kMockMaxDelay{30000};
@@ -52,30 +55,66 @@ std::optional<std::size_t> read_ready(asio::ip::tcp::socket& socket, ReadBuffer&
   }
 }
 
-// The one read, ended early by the read timeout; none when the peer stayed silent, closed or
-// failed. A request that is already there is taken at once, without a timer or a wait on the
-// runtime. The socket's executor runs both handlers one at a time; a timer that fired as the
-// read completed finds `read_done` set and leaves the socket alone.
+// Whether the `fresh` bytes just added at the end of `bytes` end the request line: a line
+// feed ends it, and so does the limit.
+bool line_ended(std::string_view bytes, std::size_t fresh) {
+  return bytes.size() == kMockReadBytes ||
+         std::memchr(bytes.data() + bytes.size() - fresh, '\n', fresh) != nullptr;
+}
+
+// Set by the deadline's timer, read by the reads it bounds.
+struct ReadDeadline {
+  bool reading = true;
+  bool passed = false;
+};
+
+// The request line, read until its line feed, the limit or the peer's end of sending, all
+// within the read timeout; none when the peer stayed silent, failed, closed before sending
+// anything or did not finish the line in time. A request that is already there is taken at
+// once, without a timer or a wait on the runtime. The socket's executor runs the timer and
+// the reads one at a time; a timer that fired as the last read completed finds `reading`
+// cleared and leaves the socket alone.
 asio::awaitable<std::optional<MockRequestLine>> read_request(asio::ip::tcp::socket& socket,
                                                              std::chrono::milliseconds timeout) {
   auto& ready = ready_buffer();
-  if (const auto read = read_ready(socket, ready)) {
-    if (*read == 0) co_return std::nullopt;
-    co_return parse_mock_request(std::string_view(ready.data(), *read));
+  const auto first = read_ready(socket, ready);
+  if (first && *first == 0) co_return std::nullopt;
+  if (first && line_ended(std::string_view(ready.data(), *first), *first)) {
+    co_return parse_mock_request(std::string_view(ready.data(), *first));
   }
 
+  // The line is still on its way: its pieces are gathered under one deadline.
   const auto buffer = std::make_unique<ReadBuffer>();
-  auto read_done = std::make_shared<bool>(false);
+  std::size_t filled = first.value_or(0);
+  std::memcpy(buffer->data(), ready.data(), filled);
+  auto deadline = std::make_shared<ReadDeadline>();
   asio::steady_timer timer(socket.get_executor());
   timer.expires_after(timeout);
-  timer.async_wait([&socket, read_done](const boost::system::error_code& error) {
-    if (!error && !*read_done) socket.cancel();
+  timer.async_wait([&socket, deadline](const boost::system::error_code& error) {
+    if (error || !deadline->reading) return;
+    deadline->passed = true;
+    socket.cancel();
   });
-  auto [error, read] = co_await socket.async_read_some(asio::buffer(*buffer), kNoThrow);
-  *read_done = true;
+  bool whole = false;
+  for (;;) {
+    auto [error, read] = co_await socket.async_read_some(
+        asio::buffer(buffer->data() + filled, kMockReadBytes - filled), kNoThrow);
+    if (deadline->passed) break;
+    if (error == asio::error::eof) {
+      whole = filled > 0;  // the peer sent all it will: that is the line
+      break;
+    }
+    if (error) break;
+    filled += read;
+    if (line_ended(std::string_view(buffer->data(), filled), read)) {
+      whole = true;
+      break;
+    }
+  }
+  deadline->reading = false;
   timer.cancel();
-  if (error || read == 0) co_return std::nullopt;
-  co_return parse_mock_request(std::string_view(buffer->data(), read));
+  if (!whole) co_return std::nullopt;
+  co_return parse_mock_request(std::string_view(buffer->data(), filled));
 }
 
 // Writes the whole answer: at once when the socket takes it (one gathered send, no mode
@@ -99,16 +138,9 @@ asio::awaitable<void> send_answer(asio::ip::tcp::socket& socket, std::string_vie
   co_await asio::async_write(socket, asio::buffer(rest), kNoThrow);
 }
 
-}  // namespace
-
-asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::shared_ptr<MockRules> rules,
-                                             std::shared_ptr<const MockHitCallback> on_hit,
-                                             MockServerOptions options) {
-  const auto read = co_await read_request(socket, options.read_timeout);
-  if (!read) co_return;  // silent, failed or closed: no answer
-
-  const MockRequestLine& request = *read;
-  const auto hit = take_mock_answer(*rules, request);
+asio::awaitable<void> answer_request(asio::ip::tcp::socket& socket, const MockRequestLine& request,
+                                     MockRules& rules, const MockHitCallback* on_hit) {
+  const auto hit = take_mock_answer(rules, request);
   if (!hit && request.is_preflight()) {
     co_await send_answer(socket, kMockPreflightAnswer, {});
     co_return;
@@ -120,7 +152,7 @@ asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::
   }
 
   // The event reaches the interface before the delay and the answer.
-  if (on_hit && *on_hit) (*on_hit)(hit->rule_id, hit->hit_count);
+  if (on_hit != nullptr && *on_hit) (*on_hit)(hit->rule_id, hit->hit_count);
   if (hit->delay_ms > 0) {
     const auto capped =
         std::min<std::uint64_t>(hit->delay_ms, static_cast<std::uint64_t>(kMockMaxDelay.count()));
@@ -130,6 +162,19 @@ asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::
   }
   // Head and body leave in one gathered write.
   co_await send_answer(socket, hit->head, hit->body);
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_mock_connection(asio::ip::tcp::socket socket, std::shared_ptr<MockRules> rules,
+                                             std::shared_ptr<const MockHitCallback> on_hit,
+                                             MockServerOptions options) {
+  const auto request = co_await read_request(socket, options.read_timeout);
+  if (!request) co_return;  // silent, failed, closed or too slow: no answer
+  co_await answer_request(socket, *request, *rules, on_hit.get());
+  // What the client sent beyond the request line is drained, so the close does not reset the
+  // connection under the answer.
+  co_await finish_connection(socket, options.linger);
 }
 
 }  // namespace korvesta::net

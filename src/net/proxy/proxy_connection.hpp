@@ -12,15 +12,12 @@
 #include <boost/system/error_code.hpp>
 
 #include "net/proxy/proxy_request_reader.hpp"
+#include "net/socket_steps.hpp"
 
 // Socket steps shared by the proxy's connection task, its forwarding and its tunnels.
 namespace korvesta::net {
 
 using boost::asio::ip::tcp;
-
-// One read of at most the buffer's size; error::timed_out when nothing came within `limit`.
-boost::asio::awaitable<std::pair<boost::system::error_code, std::size_t>> read_some_within(
-    tcp::socket& socket, boost::asio::mutable_buffer buffer, std::chrono::milliseconds limit);
 
 // Reads one request with the reader's rules, each read waiting at most `read_limit`.
 // Nothing when the request was refused (the answer is already written) or the client went
@@ -35,10 +32,6 @@ boost::asio::awaitable<void> write_plain_response(tcp::socket& socket, std::uint
 // Writes all bytes; false when the write failed.
 boost::asio::awaitable<bool> write_all(tcp::socket& socket, std::string_view bytes);
 boost::asio::awaitable<bool> write_all(tcp::socket& socket, std::string_view head, std::string_view body);
-
-// Ends the exchange cleanly: no more sending, then what the client still sends is read and
-// dropped for at most `linger` before the socket closes.
-boost::asio::awaitable<void> finish_connection(tcp::socket& socket, std::chrono::milliseconds linger);
 
 // Ends the connection with a reset, so the client cannot take a cut answer for a whole one.
 void abort_connection(tcp::socket& socket);

@@ -18,6 +18,7 @@
 #include "net/mock/mock_answer.hpp"
 #include "net/mock/mock_service.hpp"
 #include "support/loopback_client.hpp"
+#include "support/raw_script.hpp"
 
 namespace korvesta::net {
 namespace {
@@ -30,6 +31,13 @@ constexpr auto kPatience = 10s;
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(KORVESTA_TEST_FIXTURES) + "/mock/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The mock's 404 answer around its JSON body.
+std::string not_found_answer(const std::string& body) {
+  return "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
+         "Content-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 MockRule rule(std::string id, std::string method, std::string path, bool prefix = false) {
@@ -196,8 +204,24 @@ TEST_F(RunningMock, AnswersByteForByteAsTheFixturesShow) {
                  {" X-Spaced ", "v", true},
                  {"Access-Control-Allow-Origin", "https://app.test", true},
                  {"X-Mock-Engine", "Custom", true}};
+  // Framing headers of a rule give way to the mock's own, in any case.
+  auto framing = rule("framing", "GET", "/framing");
+  framing.body = "abc";
+  framing.headers = {{"Transfer-Encoding", "chunked", true},
+                     {"content-length", "99", true},
+                     {"CONNECTION", "keep-alive", true},
+                     {"X-Kept", "yes", true}};
   auto rules = default_mock_rules();
   rules.push_back(own);
+  rules.push_back(framing);
+  // Statuses that never carry a body send neither the rule's body nor a length.
+  for (const auto& [path, status] :
+       {std::pair{"/informational", 101}, {"/no-content", 204}, {"/not-modified", 304}}) {
+    auto bodiless = rule(path, "GET", path);
+    bodiless.status = static_cast<std::uint16_t>(status);
+    bodiless.body = "dropped";
+    rules.push_back(bodiless);
+  }
   service_.update_rules(rules);
   const auto port = start().port;
 
@@ -209,8 +233,53 @@ TEST_F(RunningMock, AnswersByteForByteAsTheFixturesShow) {
       {"OPTIONS /api/health HTTP/1.1\r\n\r\n", "preflight.http"},
       {"GET /own HTTP/1.1\r\n\r\n", "own_headers.http"},
       {"delete /api/health?x=1 HTTP/1.1\r\n\r\n", "not_found.http"},
+      {"GET /framing HTTP/1.1\r\n\r\n", "framing_headers.http"},
+      {"GET /informational HTTP/1.1\r\n\r\n", "informational.http"},
+      {"GET /no-content HTTP/1.1\r\n\r\n", "no_content.http"},
+      {"GET /not-modified HTTP/1.1\r\n\r\n", "not_modified.http"},
   };
   for (const auto& c : cases) EXPECT_EQ(test::exchange(port, c.request), fixture(c.fixture)) << c.request;
+}
+
+// How the request line arrives and what follows it: the answer is the one for the whole line,
+// and the connection ends with the end of the stream, never a reset.
+TEST_F(RunningMock, ReadsTheWholeRequestLineAndEndsWithoutAReset) {
+  MockServerOptions options;
+  options.read_timeout = 300ms;
+  const auto port = start(0, options).port;
+  const std::string created =
+      "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
+      "X-Mock-Engine: Korvesta\r\nContent-Length: 52\r\nConnection: close\r\n\r\n"
+      R"({"created":true,"id":"item-001","engine":"korvesta"})";
+  const std::string long_path = "/" + std::string(9000, 'p');
+  // The first 8,192 bytes are the line: "GET " and 8,188 bytes of the path.
+  const std::string cut_not_found = not_found_answer(
+      R"({"error":"no mock route matched","method":"GET","path":")" + long_path.substr(0, 8188) + R"("})");
+  const std::string upload_head = "POST /api/items HTTP/1.1\r\nContent-Length: 200000\r\n\r\n";
+  auto byte_by_byte = test::in_pieces("GET /api/health HTTP/1.1", 1, 2ms);
+  byte_by_byte.push_back({"\r\n\r\n", 2ms});
+
+  const struct {
+    const char* what;
+    std::vector<test::ScriptStep> steps;
+    std::string answer;
+  } cases[] = {
+      {"a path split across writes",
+       {{"GET /api/hea"}, {"lth HTTP/1.1\r\n\r\n", 20ms}},
+       fixture("health.http")},
+      {"a method split across writes", {{"PO"}, {"ST /api/items HTTP/1.1\r\n\r\n", 20ms}}, created},
+      {"one byte at a time", byte_by_byte, fixture("health.http")},
+      {"a line ended by the end of sending", {{"GET /api/health"}, {"", 20ms, true}}, fixture("health.http")},
+      {"a line that never ends in time", {{"GET /api/health"}}, ""},
+      {"a line longer than the limit", {{"GET " + long_path + " HTTP/1.1\r\n\r\n"}}, cut_not_found},
+      {"a body after the head", {{upload_head + std::string(200000, 'b')}}, created},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = test::run_script(port, c.steps, kPatience);
+    EXPECT_EQ(result.received, c.answer);
+    EXPECT_EQ(result.end, test::ScriptEnd::Closed);
+  }
 }
 
 TEST_F(RunningMock, AnEmptyRuleListAnswersPreflightsAndNotFoundOnly) {
@@ -218,12 +287,9 @@ TEST_F(RunningMock, AnEmptyRuleListAnswersPreflightsAndNotFoundOnly) {
   const auto port = start().port;
   EXPECT_EQ(test::exchange(port, "OPTIONS /anything HTTP/1.1\r\n\r\n"), fixture("preflight.http"));
   const std::string body = R"({"error":"no mock route matched","method":"GET","path":"/"})";
-  const std::string not_found =
-      "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
-      "Content-Length: " +
-      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string not_found = not_found_answer(body);
   // A line with only a method and an empty first line both read as GET /.
-  EXPECT_EQ(test::exchange(port, "GET"), not_found);
+  EXPECT_EQ(test::exchange(port, "GET\r\n"), not_found);
   EXPECT_EQ(test::exchange(port, "\r\nPOST /x HTTP/1.1\r\n\r\n"), not_found);
   EXPECT_EQ(hits().size(), 0u);
 }
