@@ -178,7 +178,8 @@ bool HttpTransfer::configure_hop() {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, hop_.method.c_str());
   }
 
-  curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, redirects_ == 0 && first_target_ ? first_target_->c_str() : nullptr);
+  curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
+                   redirects_ == 0 && first_target_ ? first_target_->c_str() : nullptr);
   header_list_ = header_lines(hop_, only_given_headers_);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
   bool single_use = std::any_of(kSingleUseHeaders.begin(), kSingleUseHeaders.end(),
@@ -230,7 +231,8 @@ std::size_t HttpTransfer::take_body(std::string_view bytes) {
 }
 
 std::size_t HttpTransfer::collect_decoded(std::string_view bytes) {
-  decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
+  decode_error_ =
+      decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
   return decode_error_ || truncated_ ? 0 : bytes.size();
 }
 

@@ -19,12 +19,12 @@
 
 #include "net/http/content_decoding.hpp"
 #include "net/http/http_error.hpp"
+#include "net/http/reason_phrases.hpp"
+#include "net/http/request_prepare.hpp"
 #include "net/proxy/proxy_connection.hpp"
 #include "net/proxy/proxy_rules.hpp"
 #include "net/proxy/proxy_text.hpp"
-#include "net/http/reason_phrases.hpp"
 #include "net/redact.hpp"
-#include "net/http/request_prepare.hpp"
 #include "util/random_uuid.hpp"
 #include "util/url.hpp"
 
@@ -76,11 +76,13 @@ std::optional<std::string> refusal_reason(const ProxyRequest& request) {
     }
   }
   if (is_loopback_host(host)) return std::nullopt;
-  return "refused a web page's request for host " + sanitize_header_value(host) + " sent to the proxy directly";
+  return "refused a web page's request for host " + sanitize_header_value(host) +
+         " sent to the proxy directly";
 }
 
 bool has_no_body(std::string_view method, std::uint16_t status) {
-  return equals_ascii_nocase(method, "HEAD") || (status >= 100 && status <= 199) || status == 204 || status == 304;
+  return equals_ascii_nocase(method, "HEAD") || (status >= 100 && status <= 199) || status == 204 ||
+         status == 304;
 }
 
 // The answer's head up to, not including, its framing lines; records the response headers.
@@ -168,7 +170,8 @@ class OffloadedWrites {
   OffloadedWrites(const asio::any_io_executor& home, std::shared_ptr<Out> out)
       : home_(home), out_(std::move(out)), status_(std::make_shared<Status>(home)) {}
 
-  static awaitable<void> write(std::shared_ptr<Out> out, asio::any_io_executor home, std::weak_ptr<Status> status) {
+  static awaitable<void> write(std::shared_ptr<Out> out, asio::any_io_executor home,
+                               std::weak_ptr<Status> status) {
     bool written = false;
     try {
       written = co_await write_all(out->socket, out->chunk);
@@ -320,7 +323,8 @@ class Exchange {
         buffered.clear();
         buffered.shrink_to_fit();
         if (context_.stream_writer) {
-          offloaded = OffloadedWrites::open(socket_, co_await asio::this_coro::executor, *context_.stream_writer);
+          offloaded =
+              OffloadedWrites::open(socket_, co_await asio::this_coro::executor, *context_.stream_writer);
         }
       }
     }
@@ -369,7 +373,8 @@ class Exchange {
 
 }  // namespace
 
-awaitable<void> forward_proxy_request(tcp::socket& socket, ProxyRequest request, const ProxyContext& context) {
+awaitable<void> forward_proxy_request(tcp::socket& socket, ProxyRequest request,
+                                      const ProxyContext& context) {
   Exchange exchange(socket, std::move(request), context);
   co_await exchange.run();
 }

@@ -106,7 +106,8 @@ void ProxyRequestReader::feed_one(std::string_view bytes) {
       if (has_bare_line_feed(end == std::string::npos ? head_buffer_.size() : end + kEndOfHead.size()))
         return reject_bad("Request head lines must end with CR LF.");
       if (end == std::string::npos) {
-        if (head_buffer_.size() >= kEndOfHead.size()) head_search_from_ = resume_point(head_buffer_.size(), kEndOfHead);
+        if (head_buffer_.size() >= kEndOfHead.size())
+          head_search_from_ = resume_point(head_buffer_.size(), kEndOfHead);
         if (head_buffer_.size() > kProxyHeadLimit) reject_bad("HTTP request header section too large.");
         return;
       }
@@ -139,7 +140,9 @@ void ProxyRequestReader::feed_one(std::string_view bytes) {
 ProxyRequestReader::State ProxyRequestReader::fail(ProxyReadFailure failure) {
   if (state_ != State::Reading) return state_;
   const auto pick = [failure](std::string_view timed_out, std::string_view failed, std::string_view closed) {
-    return failure == ProxyReadFailure::TimedOut ? timed_out : failure == ProxyReadFailure::Failed ? failed : closed;
+    return failure == ProxyReadFailure::TimedOut ? timed_out
+           : failure == ProxyReadFailure::Failed ? failed
+                                                 : closed;
   };
   switch (phase_) {
     case Phase::Head:
@@ -152,7 +155,8 @@ ProxyRequestReader::State ProxyRequestReader::fail(ProxyReadFailure failure) {
                       "Unexpected EOF in request body."));
       break;
     case Phase::ChunkSize:
-      reject_bad(pick("Timed out reading chunk size.", "Error reading chunk size.", "Unexpected EOF in chunked body."));
+      reject_bad(pick("Timed out reading chunk size.", "Error reading chunk size.",
+                      "Unexpected EOF in chunked body."));
       break;
     case Phase::ChunkPayload:
       reject_bad(pick("Timed out reading chunk payload.", "Error reading chunk payload.",
@@ -229,7 +233,8 @@ bool ProxyRequestReader::parse_header_line(std::string_view line) {
 
   if (equals_ascii_nocase(name, "transfer-encoding")) {
     has_transfer_encoding_ = true;
-    for_each_list_member(value, [&](std::string_view coding) { transfer_codings_.push_back(ascii_lower(coding)); });
+    for_each_list_member(value,
+                         [&](std::string_view coding) { transfer_codings_.push_back(ascii_lower(coding)); });
   } else if (equals_ascii_nocase(name, "content-length")) {
     const auto length = parse_unsigned(value, 10);
     if (!length) {
@@ -252,7 +257,8 @@ bool ProxyRequestReader::parse_header_line(std::string_view line) {
 // A target the proxy can forward: a path, or an absolute http or https URL.
 void ProxyRequestReader::check_target() {
   if (request_.target.front() == '/' || is_http_absolute_target(request_.target)) return;
-  if (!target_scheme(request_.target).empty()) return reject_bad("Only http and https URLs can be requested through the proxy.");
+  if (!target_scheme(request_.target).empty())
+    return reject_bad("Only http and https URLs can be requested through the proxy.");
   reject_bad("Request target must be a path beginning with / or an absolute URL.");
 }
 
@@ -310,7 +316,8 @@ void ProxyRequestReader::advance_chunks() {
     const std::string_view bytes = pending();
     switch (phase_) {
       case Phase::ChunkSize: {
-        const std::size_t end = bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
+        const std::size_t end =
+            bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
         if (end == std::string_view::npos) {
           line_search_from_ = resume_point(bytes.size(), kLineEnd);
           if (bytes.size() > kProxyChunkLineLimit) reject_bad("Chunk size line too long.");
@@ -318,7 +325,8 @@ void ProxyRequestReader::advance_chunks() {
         }
         const std::string line = utf8_lossy(bytes.substr(0, end));
         consume_pending(end + kLineEnd.size());
-        const std::string_view size_text = trim_unicode_space(std::string_view(line).substr(0, line.find(';')));
+        const std::string_view size_text =
+            trim_unicode_space(std::string_view(line).substr(0, line.find(';')));
         const auto size = parse_unsigned(size_text, 16);
         if (!size) return reject_bad("Invalid hex chunk size.");
         if (*size == 0) {
@@ -334,17 +342,20 @@ void ProxyRequestReader::advance_chunks() {
       case Phase::ChunkPayload: {
         const std::size_t size = static_cast<std::size_t>(chunk_size_);
         if (bytes.size() < size + kLineEnd.size()) return;
-        if (bytes.substr(size, kLineEnd.size()) != kLineEnd) return reject_bad("Missing CRLF after chunk payload.");
+        if (bytes.substr(size, kLineEnd.size()) != kLineEnd)
+          return reject_bad("Missing CRLF after chunk payload.");
         request_.body.append(bytes.substr(0, size));
         consume_pending(size + kLineEnd.size());
         phase_ = Phase::ChunkSize;
         break;
       }
       case Phase::Trailer: {
-        const std::size_t end = bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
+        const std::size_t end =
+            bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
         if (end == std::string_view::npos) {
           line_search_from_ = resume_point(bytes.size(), kLineEnd);
-          if (trailer_consumed_ + bytes.size() > kProxyTrailerLimit) reject_bad("Chunked trailer headers too large.");
+          if (trailer_consumed_ + bytes.size() > kProxyTrailerLimit)
+            reject_bad("Chunked trailer headers too large.");
           return;
         }
         consume_pending(end + kLineEnd.size());

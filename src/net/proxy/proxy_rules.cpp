@@ -16,7 +16,7 @@ using proxy_text::ascii_lower;
 using proxy_text::equals_ascii_nocase;
 
 // Headers of one connection only, never passed on in either direction (RFC 9110 7.6.1).
-constexpr std::array<std::string_view, 6> kHopByHop{"connection", "proxy-connection", "keep-alive",
+constexpr std::array<std::string_view, 6> kHopByHop{"connection", "proxy-connection",  "keep-alive",
                                                     "te",         "transfer-encoding", "upgrade"};
 // Request headers that stay with the proxy besides those: what the proxy's client writes
 // itself (host, length), the client's credentials for the proxy, the encodings it accepts
@@ -174,7 +174,9 @@ std::string recorded_url(std::string_view url) {
     const std::size_t at = url.substr(0, end).rfind('@');
     if (at != std::string_view::npos && at >= start) {
       const std::size_t colon = url.find(':', start);
-      if (colon < at - 1) shown = std::string(url.substr(0, colon + 1)) + std::string(kRedactedText) + std::string(url.substr(at));
+      if (colon < at - 1)
+        shown =
+            std::string(url.substr(0, colon + 1)) + std::string(kRedactedText) + std::string(url.substr(at));
     }
   }
   return utf8_lossy(shown);
@@ -218,7 +220,8 @@ std::vector<KeyValueItem> recorded_headers(const RequestHeaders& headers) {
 }
 
 void add_connection_options(std::string_view value, std::vector<std::string>& options) {
-  proxy_text::for_each_list_member(value, [&](std::string_view name) { options.push_back(ascii_lower(name)); });
+  proxy_text::for_each_list_member(value,
+                                   [&](std::string_view name) { options.push_back(ascii_lower(name)); });
 }
 
 bool is_hop_by_hop(std::string_view cleaned_name, const std::vector<std::string>& connection_options) {

@@ -5,8 +5,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -43,9 +43,11 @@ struct ConnectOutcome {
 };
 
 // Resolves the target and tries its addresses in turn, except the proxy's own.
-awaitable<ConnectOutcome> connect_to(tcp::socket& upstream, const ConnectTarget& target, std::uint16_t own_port) {
+awaitable<ConnectOutcome> connect_to(tcp::socket& upstream, const ConnectTarget& target,
+                                     std::uint16_t own_port) {
   tcp::resolver resolver(co_await asio::this_coro::executor);
-  auto [resolve_error, resolved] = co_await resolver.async_resolve(target.host, std::to_string(target.port), kTuple);
+  auto [resolve_error, resolved] =
+      co_await resolver.async_resolve(target.host, std::to_string(target.port), kTuple);
   if (resolve_error) co_return ConnectOutcome{resolve_error};
   std::vector<tcp::endpoint> endpoints;
   bool own_address = false;
@@ -110,8 +112,8 @@ awaitable<void> copy_one_way(tcp::socket& from, tcp::socket& to, std::uint64_t& 
 }  // namespace
 
 void record_connect_error(const ProxyContext& context, std::string_view target, std::uint16_t status,
-                          std::chrono::steady_clock::time_point start, std::vector<KeyValueItem> request_headers,
-                          std::string_view error) {
+                          std::chrono::steady_clock::time_point start,
+                          std::vector<KeyValueItem> request_headers, std::string_view error) {
   context.record(ProxyTrafficEntry{.id = new_uuid_v4(),
                                    .timestamp_ms = now_ms(),
                                    .method = "CONNECT",
@@ -125,9 +127,11 @@ void record_connect_error(const ProxyContext& context, std::string_view target, 
                                    .size_bytes = 0});
 }
 
-awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request, const ProxyContext& context) {
+awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request,
+                                      const ProxyContext& context) {
   const auto target = validate_connect_target(request.target);
-  if (!target) co_return co_await write_plain_response(client, 400, "Bad Request", "Invalid CONNECT host:port target.");
+  if (!target)
+    co_return co_await write_plain_response(client, 400, "Bad Request", "Invalid CONNECT host:port target.");
   const bool excluded = context.is_excluded(target->host);
   auto request_headers = recorded_headers(request.headers);
   const std::string shown_target = utf8_lossy(request.target);
@@ -139,13 +143,15 @@ awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request,
   if (attempt.index() == 1) {
     constexpr std::string_view kTimeout = "Korvesta CONNECT Upstream Timeout (10s).";
     co_await write_plain_response(client, 504, "Gateway Timeout", kTimeout);
-    if (!excluded) record_connect_error(context, shown_target, 504, start, std::move(request_headers), kTimeout);
+    if (!excluded)
+      record_connect_error(context, shown_target, 504, start, std::move(request_headers), kTimeout);
     co_return;
   }
   if (const ConnectOutcome& outcome = std::get<0>(attempt); outcome.error) {
     // A tunnel back into the proxy would loop, each round taking two more descriptors.
-    const std::string text = "Korvesta CONNECT Upstream Error: " +
-                             (outcome.own_address ? ConnectGuard{context.own_port}.failure_text() : outcome.error.message());
+    const std::string text =
+        "Korvesta CONNECT Upstream Error: " +
+        (outcome.own_address ? ConnectGuard{context.own_port}.failure_text() : outcome.error.message());
     co_await write_plain_response(client, 502, "Bad Gateway", text);
     if (!excluded) record_connect_error(context, shown_target, 502, start, std::move(request_headers), text);
     co_return;

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
 using test::reply;
-using test::ScriptEnd;
 using test::ScriptedReply;
+using test::ScriptEnd;
 
 struct Answer {
   std::string head;  // up to and including the blank line
@@ -39,8 +39,9 @@ Answer send_raw(std::uint16_t port, const std::string& request) {
 
 std::string get(const LoopbackHttpServer& upstream, std::string_view path, std::string_view method = "GET",
                 std::string_view headers = "") {
-  return std::string(method) + " " + upstream.url(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-         std::to_string(upstream.port()) + "\r\n" + std::string(headers) + "\r\n";
+  return std::string(method) + " " + upstream.url(path) +
+         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(upstream.port()) + "\r\n" + std::string(headers) +
+         "\r\n";
 }
 
 bool has_line(std::string_view head, std::string_view name) {
@@ -60,7 +61,8 @@ const KeyValueItem* find(const std::vector<KeyValueItem>& items, std::string_vie
 }
 
 ScriptedReply answer_for(const RecordedRequest& r) {
-  if (r.target.starts_with("/size/")) return reply(200, {{"Content-Type", "text/plain"}}, pattern(std::stoul(r.target.substr(6))));
+  if (r.target.starts_with("/size/"))
+    return reply(200, {{"Content-Type", "text/plain"}}, pattern(std::stoul(r.target.substr(6))));
   if (r.target == "/empty/204") return reply(204, {{"X-Kind", "none"}});
   if (r.target == "/empty/304") return reply(304, {{"ETag", "\"v1\""}});
   if (r.target == "/head") return reply(200, {{"Content-Length", "10"}});
@@ -84,8 +86,14 @@ ScriptedReply answer_for(const RecordedRequest& r) {
     }
     return reply(200, headers, label == "gzip" ? test::gzip_bytes("plain text") : "\x28\xB5\x2F\xFD raw");
   }
-  if (r.target == "/hop") return reply(200, {{"Connection", "X-Private"}, {"X-Private", "p"}, {"Keep-Alive", "timeout=5"},
-                                             {"Upgrade", "h2c"}, {"X-Public", "q"}}, "ok");
+  if (r.target == "/hop")
+    return reply(200,
+                 {{"Connection", "X-Private"},
+                  {"X-Private", "p"},
+                  {"Keep-Alive", "timeout=5"},
+                  {"Upgrade", "h2c"},
+                  {"X-Public", "q"}},
+                 "ok");
   if (r.target == "/r1") return reply(302, {{"Location", "/r2"}});
   if (r.target == "/r2") return reply(301, {{"Location", "/final"}});
   if (r.target == "/final") return reply(200, {}, "at the end");
@@ -180,7 +188,8 @@ TEST(ProxyForwarding, ResponseHeadersRelayedAsTheyCameRecordedRedacted) {
 
   const auto cookie = send_raw(proxy.port(), get(upstream, "/cookie"));
   EXPECT_NE(cookie.head.find("\r\nset-cookie: sid=secret\r\n"), std::string::npos) << cookie.head;
-  for (const char* line : {"\r\nx-bytes: caf\xC3\xA9\r\n", "\r\ncontent-disposition: attachment; filename=\"r\xC3\xA9sum\xC3\xA9.pdf\"\r\n",
+  for (const char* line : {"\r\nx-bytes: caf\xC3\xA9\r\n",
+                           "\r\ncontent-disposition: attachment; filename=\"r\xC3\xA9sum\xC3\xA9.pdf\"\r\n",
                            "\r\nx-latin: caf\xE9\r\n"})
     EXPECT_NE(cookie.head.find(line), std::string::npos) << "value bytes relayed unchanged: " << line;
   EXPECT_FALSE(has_line(cookie.head, "content-encoding"));
@@ -203,10 +212,11 @@ TEST(ProxyForwarding, ResponseHeadersRelayedAsTheyCameRecordedRedacted) {
 TEST(ProxyForwarding, RequestHeadersUpstreamKeepCredentialsForTheOriginOnly) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy;
-  const std::string request = get(upstream, "/echo", "get",
-                                  "Proxy-Connection: keep-alive\r\nConnection: x-hop\r\nAuthorization: Bearer real\r\n"
-                                  "Cookie: c=1\r\nProxy-Authorization: Basic cHJveHk6cGFzcw==\r\n"
-                                  "Accept-Encoding: zstd\r\nX-Keep: a\r\nX-Keep: b\r\n");
+  const std::string request =
+      get(upstream, "/echo", "get",
+          "Proxy-Connection: keep-alive\r\nConnection: x-hop\r\nAuthorization: Bearer real\r\n"
+          "Cookie: c=1\r\nProxy-Authorization: Basic cHJveHk6cGFzcw==\r\n"
+          "Accept-Encoding: zstd\r\nX-Keep: a\r\nX-Keep: b\r\n");
   const auto answer = send_raw(proxy.port(), request);
   EXPECT_EQ(answer.body, "get") << "a lower-case method goes up as written";
 
@@ -219,7 +229,9 @@ TEST(ProxyForwarding, RequestHeadersUpstreamKeepCredentialsForTheOriginOnly) {
   EXPECT_EQ(seen.header("proxy-connection"), std::nullopt);
   EXPECT_NE(seen.header("connection"), "x-hop");
   EXPECT_EQ(seen.header("accept-encoding"), "gzip, deflate, br") << "only what the proxy's client decodes";
-  EXPECT_EQ(std::count_if(seen.headers.begin(), seen.headers.end(), [](const auto& h) { return h.first == "X-Keep"; }), 2);
+  EXPECT_EQ(std::count_if(seen.headers.begin(), seen.headers.end(),
+                          [](const auto& h) { return h.first == "X-Keep"; }),
+            2);
 
   const auto entries = proxy.wait_for_entries(1);
   ASSERT_EQ(entries.size(), 1u);
@@ -246,14 +258,17 @@ TEST(ProxyForwarding, UpstreamGetsOnlyWhatTheClientSentLessHopByHopHeaders) {
       {"GET " + upstream.url("/exact") + " HTTP/1.1\r\nHost: " + host +
            "\r\nConnection: keep-alive, X-Secret\r\nX-Secret: s\r\nTE: trailers\r\nUpgrade: h2c\r\n"
            "Keep-Alive: timeout=5\r\nProxy-Connection: keep-alive\r\nX-Kept: k\r\n\r\n",
-       "GET /exact HTTP/1.1\r\nHost: " + host + "\r\nAccept-Encoding: gzip, deflate, br\r\nX-Kept: k\r\n\r\n"},
+       "GET /exact HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nX-Kept: k\r\n\r\n"},
       {"GET " + upstream.url("/own") + " HTTP/1.1\r\nUser-Agent: client/1\r\nAccept: text/html\r\n\r\n",
        "GET /own HTTP/1.1\r\nHost: " + host +
            "\r\nAccept-Encoding: gzip, deflate, br\r\nUser-Agent: client/1\r\nAccept: text/html\r\n\r\n"},
       {"POST " + upstream.url("/empty") + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
-       "POST /empty HTTP/1.1\r\nHost: " + host + "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 0\r\n\r\n"},
+       "POST /empty HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 0\r\n\r\n"},
       {"PUT " + upstream.url("/sent") + " HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
-       "PUT /sent HTTP/1.1\r\nHost: " + host + "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 2\r\n\r\n"},
+       "PUT /sent HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 2\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
@@ -288,8 +303,8 @@ TEST(ProxyForwarding, OnlyTheCodingsTheProxyDecodedLeaveTheAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const auto answer = send_raw(proxy.port(), get(upstream, "/coding/" + c.label));
-    EXPECT_EQ(answer.head, "HTTP/1.1 200 OK\r\n" + c.coding_lines + "Content-Length: " + std::to_string(c.body.size()) +
-                               "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.head, "HTTP/1.1 200 OK\r\n" + c.coding_lines + "Content-Length: " +
+                               std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(answer.body, c.body);
   }
 }
@@ -301,7 +316,8 @@ TEST(ProxyForwarding, AUrlPasswordIsRecordedRedacted) {
   EXPECT_EQ(send_raw(proxy.port(), "GET " + url + " HTTP/1.1\r\n\r\n").body, "ok");
   const auto entries = proxy.wait_for_entries(1);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].url, "http://alice:[REDACTED]@127.0.0.1:" + std::to_string(upstream.port()) + "/userinfo");
+  EXPECT_EQ(entries[0].url,
+            "http://alice:[REDACTED]@127.0.0.1:" + std::to_string(upstream.port()) + "/userinfo");
 }
 
 TEST(ProxyForwarding, ARedirectChainRelaysTheLastAnswerUnderTheFirstUrl) {
@@ -333,9 +349,11 @@ TEST(ProxyForwarding, UpstreamFailuresAre502AndRecorded) {
   for (const std::string& request : requests) {
     SCOPED_TRACE(request);
     const auto answer = send_raw(proxy.port(), request);
-    EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: "));
+    EXPECT_TRUE(
+        answer.head.starts_with("HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: "));
     EXPECT_TRUE(answer.body.starts_with("Korvesta Proxy Upstream Error: ")) << answer.body;
-    EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(answer.body.size()) + "\r\n"), std::string::npos);
+    EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(answer.body.size()) + "\r\n"),
+              std::string::npos);
   }
   const auto entries = proxy.settled_entries();
   ASSERT_EQ(entries.size(), std::size(requests)) << "one entry each: the proxy never forwarded to itself";
@@ -344,7 +362,8 @@ TEST(ProxyForwarding, UpstreamFailuresAre502AndRecorded) {
     EXPECT_EQ(entry.response_headers, (std::vector<KeyValueItem>{{"content-type", "text/plain", true}}));
     EXPECT_EQ(entry.size_bytes, entry.response_body_preview.size());
   }
-  EXPECT_NE(entries[1].response_body_preview.find("own address"), std::string::npos) << entries[1].response_body_preview;
+  EXPECT_NE(entries[1].response_body_preview.find("own address"), std::string::npos)
+      << entries[1].response_body_preview;
   EXPECT_EQ(entries[2].url, "http://" + own + "/self");
 }
 
@@ -369,7 +388,8 @@ TEST(ProxyForwarding, ExcludedHostsAreProxiedButNeverRecorded) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy(test::quick_proxy_tuning(), {"127.0.0.1"});
   EXPECT_EQ(send_raw(proxy.port(), get(upstream, "/size/5")).body, "abcde");
-  const auto failed = send_raw(proxy.port(), "GET http://127.0.0.1:" + std::to_string(test::refused_port()) + "/ HTTP/1.1\r\n\r\n");
+  const auto failed = send_raw(
+      proxy.port(), "GET http://127.0.0.1:" + std::to_string(test::refused_port()) + "/ HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(failed.head.starts_with("HTTP/1.1 502 "));
   EXPECT_TRUE(proxy.settled_entries().empty());
   EXPECT_EQ(proxy.service().status().captured_count, 0u);
@@ -476,7 +496,8 @@ TEST(ProxyForwarding, AFloodingUpstreamWithASlowClientKeepsMemoryBounded) {
   target.sin_port = htons(proxy.port());
   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
-  const std::string request = "GET http://127.0.0.1:" + std::to_string(upstream.port()) + "/flood HTTP/1.1\r\n\r\n";
+  const std::string request =
+      "GET http://127.0.0.1:" + std::to_string(upstream.port()) + "/flood HTTP/1.1\r\n\r\n";
   ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
 
   std::size_t peak = 0;
@@ -569,7 +590,8 @@ TEST(ProxyForwarding, StreamedAnswersWrittenFromThePoolEndAsOnTheirOwnLoop) {
       EXPECT_TRUE(answer.body == pattern(c.read));
     } else {
       EXPECT_LE(answer.body.size(), c.read);
-      EXPECT_TRUE(answer.body == pattern(answer.body.size())) << "what came is the start of the body, in order";
+      EXPECT_TRUE(answer.body == pattern(answer.body.size()))
+          << "what came is the start of the body, in order";
     }
     const auto entries = proxy.wait_for_entries(k + 1);
     ASSERT_EQ(entries.size(), k + 1);
@@ -588,7 +610,8 @@ TEST(ProxyForwarding, AClientLeavingAStreamedAnswerOnLanesEndsTheRelay) {
   target.sin_port = htons(proxy.port());
   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
-  const std::string request = "GET http://127.0.0.1:" + std::to_string(flood.port()) + "/flood HTTP/1.1\r\n\r\n";
+  const std::string request =
+      "GET http://127.0.0.1:" + std::to_string(flood.port()) + "/flood HTTP/1.1\r\n\r\n";
   ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
   char buffer[65536];
   std::size_t received = 0;

@@ -15,15 +15,16 @@ struct Outcome {
   std::string rejection;
 
   bool operator==(const Outcome& other) const {
-    return state == other.state && request.method == other.request.method && request.target == other.request.target &&
-           request.headers == other.request.headers && request.body == other.request.body &&
-           rejection == other.rejection;
+    return state == other.state && request.method == other.request.method &&
+           request.target == other.request.target && request.headers == other.request.headers &&
+           request.body == other.request.body && rejection == other.rejection;
   }
 };
 
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "state " << static_cast<int>(outcome.state) << " " << outcome.request.method << " " << outcome.request.target
-       << " body " << outcome.request.body.size() << " bytes, rejection '" << outcome.rejection << "'";
+  *out << "state " << static_cast<int>(outcome.state) << " " << outcome.request.method << " "
+       << outcome.request.target << " body " << outcome.request.body.size() << " bytes, rejection '"
+       << outcome.rejection << "'";
 }
 
 // Feeds the bytes in pieces of the given sizes (cycled), then ends with `end` if still reading.
@@ -40,7 +41,8 @@ Outcome read_in_pieces(std::string_view bytes, const std::vector<std::size_t>& s
   Outcome outcome{reader.state(), {}, {}};
   if (outcome.state == State::Complete) outcome.request = reader.take_request();
   if (outcome.state == State::Rejected)
-    outcome.rejection = std::to_string(reader.rejection().status) + " " + std::string(reader.rejection().body);
+    outcome.rejection =
+        std::to_string(reader.rejection().status) + " " + std::string(reader.rejection().body);
   return outcome;
 }
 
@@ -48,7 +50,8 @@ TEST(ProxyRequestReader, HowTheBytesArePiecedNeverChangesTheResult) {
   const std::string requests[] = {
       "GET /items?id=1 HTTP/1.1\r\nHost: a\r\n\r\nextra",
       "POST http://h/x HTTP/1.1\r\nContent-Length: 11\r\n\r\nhello world and more",
-      "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\nafter",
+      "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\nA\r\n0123456789\r\n0\r\nT: "
+      "1\r\n\r\nafter",
       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXX",
       "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'),
@@ -79,7 +82,8 @@ TEST(ProxyRequestReader, AConnectKeepsWhatCameWithItsHeadAsTheTunnelsStart) {
   EXPECT_EQ(whole.request.method, "connect");
   EXPECT_EQ(whole.request.target, "h:443");
   EXPECT_EQ(whole.request.body, "\x16\x03\x01tls");
-  EXPECT_EQ(read_in_pieces(connect, {connect.size() - 3}).request.body, "\x16\x03\x01") << "later bytes are the tunnel's";
+  EXPECT_EQ(read_in_pieces(connect, {connect.size() - 3}).request.body, "\x16\x03\x01")
+      << "later bytes are the tunnel's";
 }
 
 TEST(ProxyRequestReader, WhatAFailedReadMeansInEachPhase) {

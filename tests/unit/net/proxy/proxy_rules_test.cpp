@@ -102,7 +102,10 @@ TEST(ProxyRules, ConnectTargets) {
     EXPECT_EQ(validate_connect_target(c.target), c.parsed);
   }
   EXPECT_EQ(validate_connect_target(std::string("a\0b:1", 5)), std::nullopt);
-  EXPECT_EQ(validate_connect_target("a\xC2\x85" "b:1"), std::nullopt) << "a C1 control";
+  EXPECT_EQ(validate_connect_target("a\xC2\x85"
+                                    "b:1"),
+            std::nullopt)
+      << "a C1 control";
 }
 
 TEST(ProxyRules, PreviewsCutAt8192BytesAsText) {
@@ -126,10 +129,21 @@ TEST(ProxyRules, UpstreamUrlAndTheWebPageGuard) {
     bool loopback;
   };
   const Case cases[] = {
-      {"localhost", true},      {"LOCALHOST:8080", true}, {"app.localhost", true}, {"127.0.0.1:9099", true},
-      {"127.9.9.9", true},      {"127.1", true},          {"0x7f.0.0.1", true},    {"[::1]:80", true},
-      {"localhost.", true},     {"evil.example", false},  {"localhost.evil", false},
-      {"128.0.0.1", false},     {"[::2]", false},         {"", false},           {"a b", false},
+      {"localhost", true},
+      {"LOCALHOST:8080", true},
+      {"app.localhost", true},
+      {"127.0.0.1:9099", true},
+      {"127.9.9.9", true},
+      {"127.1", true},
+      {"0x7f.0.0.1", true},
+      {"[::1]:80", true},
+      {"localhost.", true},
+      {"evil.example", false},
+      {"localhost.evil", false},
+      {"128.0.0.1", false},
+      {"[::2]", false},
+      {"", false},
+      {"a b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -160,7 +174,8 @@ TEST(ProxyRules, RecordedHeadersAreCleanedThenRedactedByTheCleanedName) {
   for (const char* name : {"Host", "connection", "Content-Length", "proxy-connection", "Transfer-Encoding",
                            "Proxy-Authorization", "accept-encoding", "TE", "Upgrade", "Keep-Alive", "Expect"})
     EXPECT_TRUE(is_dropped_upstream(name, none)) << name;
-  for (const char* name : {"authorization", "cookie", "x-host"}) EXPECT_FALSE(is_dropped_upstream(name, none)) << name;
+  for (const char* name : {"authorization", "cookie", "x-host"})
+    EXPECT_FALSE(is_dropped_upstream(name, none)) << name;
   std::vector<std::string> options;
   add_connection_options("close, X-Secret ,,x-other", options);
   EXPECT_EQ(options, (std::vector<std::string>{"close", "x-secret", "x-other"}));
