@@ -54,8 +54,7 @@ class ZlibStage final : public Stage {
         return feed(bytes, sink);
       }
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-        return unencoding_error(stream_.msg != nullptr ? stream_.msg
-                                                       : "zlib error " + std::to_string(status));
+        return unencoding_error(stream_.msg != nullptr ? stream_.msg : "zlib error " + std::to_string(status));
       }
       ended_ = status == Z_STREAM_END;
       pending_output_ = stream_.avail_out == 0;  // more may be waiting inside zlib

@@ -43,8 +43,7 @@ ProxyReadFailure failure_of(const error_code& error) {
 
 }  // namespace
 
-awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& socket,
-                                                               asio::mutable_buffer buffer,
+awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& socket, asio::mutable_buffer buffer,
                                                                std::chrono::milliseconds limit) {
   // Bytes that are there already are taken at once, without arming a timer.
   error_code error;
@@ -59,13 +58,11 @@ awaitable<std::pair<error_code, std::size_t>> read_some_within(tcp::socket& sock
   co_return std::pair{read_error, count};
 }
 
-awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket,
-                                                          std::chrono::milliseconds read_limit) {
+awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket, std::chrono::milliseconds read_limit) {
   ProxyRequestReader reader;
   std::array<char, kProxyReadSize> area;  // only the bytes each read delivers are looked at
   while (reader.state() == ProxyRequestReader::State::Reading) {
-    auto [error, count] =
-        co_await read_some_within(socket, asio::buffer(area.data(), reader.read_size()), read_limit);
+    auto [error, count] = co_await read_some_within(socket, asio::buffer(area.data(), reader.read_size()), read_limit);
     if (error || count == 0) {
       reader.fail(error ? failure_of(error) : ProxyReadFailure::Closed);
     } else {
@@ -84,10 +81,9 @@ awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket,
 
 awaitable<void> write_plain_response(tcp::socket& socket, std::uint16_t status, std::string_view reason,
                                      std::string_view body) {
-  std::string answer =
-      "HTTP/1.1 " + std::to_string(status) + " " + sanitize_header_value(reason) +
-      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\nConnection: close\r\n\r\n";
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + sanitize_header_value(reason) +
+                       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n";
   answer.append(body);
   co_await write_all(socket, answer);
 }
@@ -131,8 +127,7 @@ awaitable<void> finish_connection(tcp::socket& socket, std::chrono::milliseconds
   std::size_t dropped = 0;
   const auto until = std::chrono::steady_clock::now() + linger;
   while (dropped < kLingerDropLimit) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     auto [error, count] = co_await read_some_within(socket, asio::buffer(area), left);
     if (error || count == 0) break;

@@ -76,13 +76,11 @@ std::optional<std::string> refusal_reason(const ProxyRequest& request) {
     }
   }
   if (is_loopback_host(host)) return std::nullopt;
-  return "refused a web page's request for host " + sanitize_header_value(host) +
-         " sent to the proxy directly";
+  return "refused a web page's request for host " + sanitize_header_value(host) + " sent to the proxy directly";
 }
 
 bool has_no_body(std::string_view method, std::uint16_t status) {
-  return equals_ascii_nocase(method, "HEAD") || (status >= 100 && status <= 199) || status == 204 ||
-         status == 304;
+  return equals_ascii_nocase(method, "HEAD") || (status >= 100 && status <= 199) || status == 204 || status == 304;
 }
 
 // The answer's head up to, not including, its framing lines; records the response headers.
@@ -170,8 +168,7 @@ class OffloadedWrites {
   OffloadedWrites(const asio::any_io_executor& home, std::shared_ptr<Out> out)
       : home_(home), out_(std::move(out)), status_(std::make_shared<Status>(home)) {}
 
-  static awaitable<void> write(std::shared_ptr<Out> out, asio::any_io_executor home,
-                               std::weak_ptr<Status> status) {
+  static awaitable<void> write(std::shared_ptr<Out> out, asio::any_io_executor home, std::weak_ptr<Status> status) {
     bool written = false;
     try {
       written = co_await write_all(out->socket, out->chunk);
@@ -323,8 +320,7 @@ class Exchange {
         buffered.clear();
         buffered.shrink_to_fit();
         if (context_.stream_writer) {
-          offloaded =
-              OffloadedWrites::open(socket_, co_await asio::this_coro::executor, *context_.stream_writer);
+          offloaded = OffloadedWrites::open(socket_, co_await asio::this_coro::executor, *context_.stream_writer);
         }
       }
     }
@@ -373,8 +369,7 @@ class Exchange {
 
 }  // namespace
 
-awaitable<void> forward_proxy_request(tcp::socket& socket, ProxyRequest request,
-                                      const ProxyContext& context) {
+awaitable<void> forward_proxy_request(tcp::socket& socket, ProxyRequest request, const ProxyContext& context) {
   Exchange exchange(socket, std::move(request), context);
   co_await exchange.run();
 }

@@ -140,9 +140,7 @@ void ProxyRequestReader::feed_one(std::string_view bytes) {
 ProxyRequestReader::State ProxyRequestReader::fail(ProxyReadFailure failure) {
   if (state_ != State::Reading) return state_;
   const auto pick = [failure](std::string_view timed_out, std::string_view failed, std::string_view closed) {
-    return failure == ProxyReadFailure::TimedOut ? timed_out
-           : failure == ProxyReadFailure::Failed ? failed
-                                                 : closed;
+    return failure == ProxyReadFailure::TimedOut ? timed_out : failure == ProxyReadFailure::Failed ? failed : closed;
   };
   switch (phase_) {
     case Phase::Head:
@@ -155,8 +153,7 @@ ProxyRequestReader::State ProxyRequestReader::fail(ProxyReadFailure failure) {
                       "Unexpected EOF in request body."));
       break;
     case Phase::ChunkSize:
-      reject_bad(pick("Timed out reading chunk size.", "Error reading chunk size.",
-                      "Unexpected EOF in chunked body."));
+      reject_bad(pick("Timed out reading chunk size.", "Error reading chunk size.", "Unexpected EOF in chunked body."));
       break;
     case Phase::ChunkPayload:
       reject_bad(pick("Timed out reading chunk payload.", "Error reading chunk payload.",
@@ -316,8 +313,7 @@ void ProxyRequestReader::advance_chunks() {
     const std::string_view bytes = pending();
     switch (phase_) {
       case Phase::ChunkSize: {
-        const std::size_t end =
-            bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
+        const std::size_t end = bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
         if (end == std::string_view::npos) {
           line_search_from_ = resume_point(bytes.size(), kLineEnd);
           if (bytes.size() > kProxyChunkLineLimit) reject_bad("Chunk size line too long.");
@@ -325,8 +321,7 @@ void ProxyRequestReader::advance_chunks() {
         }
         const std::string line = utf8_lossy(bytes.substr(0, end));
         consume_pending(end + kLineEnd.size());
-        const std::string_view size_text =
-            trim_unicode_space(std::string_view(line).substr(0, line.find(';')));
+        const std::string_view size_text = trim_unicode_space(std::string_view(line).substr(0, line.find(';')));
         const auto size = parse_unsigned(size_text, 16);
         if (!size) return reject_bad("Invalid hex chunk size.");
         if (*size == 0) {
@@ -342,20 +337,17 @@ void ProxyRequestReader::advance_chunks() {
       case Phase::ChunkPayload: {
         const std::size_t size = static_cast<std::size_t>(chunk_size_);
         if (bytes.size() < size + kLineEnd.size()) return;
-        if (bytes.substr(size, kLineEnd.size()) != kLineEnd)
-          return reject_bad("Missing CRLF after chunk payload.");
+        if (bytes.substr(size, kLineEnd.size()) != kLineEnd) return reject_bad("Missing CRLF after chunk payload.");
         request_.body.append(bytes.substr(0, size));
         consume_pending(size + kLineEnd.size());
         phase_ = Phase::ChunkSize;
         break;
       }
       case Phase::Trailer: {
-        const std::size_t end =
-            bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
+        const std::size_t end = bytes.size() >= 2 ? find_from(bytes, kLineEnd, line_search_from_) : std::string_view::npos;
         if (end == std::string_view::npos) {
           line_search_from_ = resume_point(bytes.size(), kLineEnd);
-          if (trailer_consumed_ + bytes.size() > kProxyTrailerLimit)
-            reject_bad("Chunked trailer headers too large.");
+          if (trailer_consumed_ + bytes.size() > kProxyTrailerLimit) reject_bad("Chunked trailer headers too large.");
           return;
         }
         consume_pending(end + kLineEnd.size());

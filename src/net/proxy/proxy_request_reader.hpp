@@ -98,7 +98,7 @@ class ProxyRequestReader {
   ProxyRequest request_;
 
   std::string head_buffer_;
-  std::size_t head_search_from_ = 0;   // where the next search for CR LF CR LF starts
+  std::size_t head_search_from_ = 0;  // where the next search for CR LF CR LF starts
   std::size_t line_feed_checked_ = 0;  // head bytes already searched for a line feed without CR
 
   std::vector<std::string> transfer_codings_;  // every member of every Transfer-Encoding, lower case

@@ -21,8 +21,8 @@ inline std::string ascii_lower(std::string_view text) {
 }
 
 inline bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 // RFC 9110 token characters: letters, digits and !#$%&'*+-.^_`|~.
@@ -77,8 +77,7 @@ void for_each_list_member(std::string_view value, Each&& each) {
 
 // a + b, stopping at the largest value.
 inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 }  // namespace korvesta::net::proxy_text

@@ -5,8 +5,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -112,8 +112,8 @@ awaitable<void> copy_one_way(tcp::socket& from, tcp::socket& to, std::uint64_t& 
 }  // namespace
 
 void record_connect_error(const ProxyContext& context, std::string_view target, std::uint16_t status,
-                          std::chrono::steady_clock::time_point start,
-                          std::vector<KeyValueItem> request_headers, std::string_view error) {
+                          std::chrono::steady_clock::time_point start, std::vector<KeyValueItem> request_headers,
+                          std::string_view error) {
   context.record(ProxyTrafficEntry{.id = new_uuid_v4(),
                                    .timestamp_ms = now_ms(),
                                    .method = "CONNECT",
@@ -127,11 +127,9 @@ void record_connect_error(const ProxyContext& context, std::string_view target, 
                                    .size_bytes = 0});
 }
 
-awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request,
-                                      const ProxyContext& context) {
+awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request, const ProxyContext& context) {
   const auto target = validate_connect_target(request.target);
-  if (!target)
-    co_return co_await write_plain_response(client, 400, "Bad Request", "Invalid CONNECT host:port target.");
+  if (!target) co_return co_await write_plain_response(client, 400, "Bad Request", "Invalid CONNECT host:port target.");
   const bool excluded = context.is_excluded(target->host);
   auto request_headers = recorded_headers(request.headers);
   const std::string shown_target = utf8_lossy(request.target);

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
 using test::reply;
-using test::ScriptedReply;
 using test::ScriptEnd;
+using test::ScriptedReply;
 
 struct Answer {
   std::string head;  // up to and including the blank line
@@ -39,9 +39,8 @@ Answer send_raw(std::uint16_t port, const std::string& request) {
 
 std::string get(const LoopbackHttpServer& upstream, std::string_view path, std::string_view method = "GET",
                 std::string_view headers = "") {
-  return std::string(method) + " " + upstream.url(path) +
-         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(upstream.port()) + "\r\n" + std::string(headers) +
-         "\r\n";
+  return std::string(method) + " " + upstream.url(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         std::to_string(upstream.port()) + "\r\n" + std::string(headers) + "\r\n";
 }
 
 bool has_line(std::string_view head, std::string_view name) {
@@ -61,8 +60,7 @@ const KeyValueItem* find(const std::vector<KeyValueItem>& items, std::string_vie
 }
 
 ScriptedReply answer_for(const RecordedRequest& r) {
-  if (r.target.starts_with("/size/"))
-    return reply(200, {{"Content-Type", "text/plain"}}, pattern(std::stoul(r.target.substr(6))));
+  if (r.target.starts_with("/size/")) return reply(200, {{"Content-Type", "text/plain"}}, pattern(std::stoul(r.target.substr(6))));
   if (r.target == "/empty/204") return reply(204, {{"X-Kind", "none"}});
   if (r.target == "/empty/304") return reply(304, {{"ETag", "\"v1\""}});
   if (r.target == "/head") return reply(200, {{"Content-Length", "10"}});
@@ -349,11 +347,9 @@ TEST(ProxyForwarding, UpstreamFailuresAre502AndRecorded) {
   for (const std::string& request : requests) {
     SCOPED_TRACE(request);
     const auto answer = send_raw(proxy.port(), request);
-    EXPECT_TRUE(
-        answer.head.starts_with("HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: "));
+    EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 502 Bad Gateway\r\ncontent-type: text/plain\r\nContent-Length: "));
     EXPECT_TRUE(answer.body.starts_with("Korvesta Proxy Upstream Error: ")) << answer.body;
-    EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(answer.body.size()) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(answer.body.size()) + "\r\n"), std::string::npos);
   }
   const auto entries = proxy.settled_entries();
   ASSERT_EQ(entries.size(), std::size(requests)) << "one entry each: the proxy never forwarded to itself";
@@ -362,8 +358,7 @@ TEST(ProxyForwarding, UpstreamFailuresAre502AndRecorded) {
     EXPECT_EQ(entry.response_headers, (std::vector<KeyValueItem>{{"content-type", "text/plain", true}}));
     EXPECT_EQ(entry.size_bytes, entry.response_body_preview.size());
   }
-  EXPECT_NE(entries[1].response_body_preview.find("own address"), std::string::npos)
-      << entries[1].response_body_preview;
+  EXPECT_NE(entries[1].response_body_preview.find("own address"), std::string::npos) << entries[1].response_body_preview;
   EXPECT_EQ(entries[2].url, "http://" + own + "/self");
 }
 
@@ -388,8 +383,7 @@ TEST(ProxyForwarding, ExcludedHostsAreProxiedButNeverRecorded) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy(test::quick_proxy_tuning(), {"127.0.0.1"});
   EXPECT_EQ(send_raw(proxy.port(), get(upstream, "/size/5")).body, "abcde");
-  const auto failed = send_raw(
-      proxy.port(), "GET http://127.0.0.1:" + std::to_string(test::refused_port()) + "/ HTTP/1.1\r\n\r\n");
+  const auto failed = send_raw(proxy.port(), "GET http://127.0.0.1:" + std::to_string(test::refused_port()) + "/ HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(failed.head.starts_with("HTTP/1.1 502 "));
   EXPECT_TRUE(proxy.settled_entries().empty());
   EXPECT_EQ(proxy.service().status().captured_count, 0u);
@@ -496,8 +490,7 @@ TEST(ProxyForwarding, AFloodingUpstreamWithASlowClientKeepsMemoryBounded) {
   target.sin_port = htons(proxy.port());
   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
-  const std::string request =
-      "GET http://127.0.0.1:" + std::to_string(upstream.port()) + "/flood HTTP/1.1\r\n\r\n";
+  const std::string request = "GET http://127.0.0.1:" + std::to_string(upstream.port()) + "/flood HTTP/1.1\r\n\r\n";
   ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
 
   std::size_t peak = 0;
@@ -590,8 +583,7 @@ TEST(ProxyForwarding, StreamedAnswersWrittenFromThePoolEndAsOnTheirOwnLoop) {
       EXPECT_TRUE(answer.body == pattern(c.read));
     } else {
       EXPECT_LE(answer.body.size(), c.read);
-      EXPECT_TRUE(answer.body == pattern(answer.body.size()))
-          << "what came is the start of the body, in order";
+      EXPECT_TRUE(answer.body == pattern(answer.body.size())) << "what came is the start of the body, in order";
     }
     const auto entries = proxy.wait_for_entries(k + 1);
     ASSERT_EQ(entries.size(), k + 1);
@@ -610,8 +602,7 @@ TEST(ProxyForwarding, AClientLeavingAStreamedAnswerOnLanesEndsTheRelay) {
   target.sin_port = htons(proxy.port());
   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
-  const std::string request =
-      "GET http://127.0.0.1:" + std::to_string(flood.port()) + "/flood HTTP/1.1\r\n\r\n";
+  const std::string request = "GET http://127.0.0.1:" + std::to_string(flood.port()) + "/flood HTTP/1.1\r\n\r\n";
   ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
   char buffer[65536];
   std::size_t received = 0;

@@ -19,12 +19,9 @@ std::string plain(int status, std::string_view reason, std::string_view body) {
          "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
-std::string bad(std::string_view body) {
-  return plain(400, "Bad Request", body);
-}
+std::string bad(std::string_view body) { return plain(400, "Bad Request", body); }
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-const std::string kTooLarge =
-    plain(413, "Payload Too Large", "Request payload exceeds Korvesta 4 MiB proxy limit.");
+const std::string kTooLarge = plain(413, "Payload Too Large", "Request payload exceeds Korvesta 4 MiB proxy limit.");
 
 // What the script must end in: an exact answer, a close without a word, or the request
 // reaching the upstream as given.
@@ -37,12 +34,8 @@ struct Expect {
   std::vector<std::pair<std::string, std::string>> headers{};
   std::string interim{};  // what the client got before the final answer
 };
-Expect answer(std::string text) {
-  return {Expect::Answer, std::move(text)};
-}
-Expect silent() {
-  return {Expect::Silent};
-}
+Expect answer(std::string text) { return {Expect::Answer, std::move(text)}; }
+Expect silent() { return {Expect::Silent}; }
 Expect forwarded(std::string method, std::string target, std::string body,
                  std::vector<std::pair<std::string, std::string>> headers = {}) {
   return {Expect::Forwarded, "", std::move(method), std::move(target), std::move(body), std::move(headers)};
@@ -60,15 +53,9 @@ struct Row {
   Expect expect;
 };
 
-ScriptStep send(std::string bytes) {
-  return {std::move(bytes)};
-}
-ScriptStep later(std::chrono::milliseconds pause, std::string bytes) {
-  return {std::move(bytes), pause};
-}
-ScriptStep half_close() {
-  return {"", 0ms, true};
-}
+ScriptStep send(std::string bytes) { return {std::move(bytes)}; }
+ScriptStep later(std::chrono::milliseconds pause, std::string bytes) { return {std::move(bytes), pause}; }
+ScriptStep half_close() { return {"", 0ms, true}; }
 
 std::string chunk(std::string_view payload) {
   char size[32];
@@ -82,8 +69,7 @@ std::vector<Row> reading_rows(std::uint16_t up) {
   const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
   const std::string four_mib(kProxyBodyLimit, 'b');
   std::string four_mib_chunks;
-  for (std::size_t at = 0; at < four_mib.size(); at += 4096)
-    four_mib_chunks += chunk(std::string_view(four_mib).substr(at, 4096));
+  for (std::size_t at = 0; at < four_mib.size(); at += 4096) four_mib_chunks += chunk(std::string_view(four_mib).substr(at, 4096));
   std::string endless_head = "GET " + url + "/ HTTP/1.1\r\n";
   while (endless_head.size() <= kProxyHeadLimit + 100)
     endless_head += "X-Pad: " + std::string(100, 'p') + "\r\n";
@@ -91,8 +77,7 @@ std::vector<Row> reading_rows(std::uint16_t up) {
   std::string at_limit = "GET " + url + "/limit HTTP/1.1\r\nX-Pad: ";
   at_limit += std::string(kProxyHeadLimit - at_limit.size(), 'p');
   std::vector<ScriptStep> trailer_in_pieces{send(chunked + "0\r\n")};
-  for (int i = 0; i < 40; ++i)
-    trailer_in_pieces.push_back(later(1ms, "X-T: " + std::string(495, 't') + "\r\n"));
+  for (int i = 0; i < 40; ++i) trailer_in_pieces.push_back(later(1ms, "X-T: " + std::string(495, 't') + "\r\n"));
 
   std::vector<Row> rows{
       {"origin-form GET, bytes after the head dropped",

@@ -15,16 +15,15 @@ struct Outcome {
   std::string rejection;
 
   bool operator==(const Outcome& other) const {
-    return state == other.state && request.method == other.request.method &&
-           request.target == other.request.target && request.headers == other.request.headers &&
-           request.body == other.request.body && rejection == other.rejection;
+    return state == other.state && request.method == other.request.method && request.target == other.request.target &&
+           request.headers == other.request.headers && request.body == other.request.body &&
+           rejection == other.rejection;
   }
 };
 
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "state " << static_cast<int>(outcome.state) << " " << outcome.request.method << " "
-       << outcome.request.target << " body " << outcome.request.body.size() << " bytes, rejection '"
-       << outcome.rejection << "'";
+  *out << "state " << static_cast<int>(outcome.state) << " " << outcome.request.method << " " << outcome.request.target
+       << " body " << outcome.request.body.size() << " bytes, rejection '" << outcome.rejection << "'";
 }
 
 // Feeds the bytes in pieces of the given sizes (cycled), then ends with `end` if still reading.
@@ -41,8 +40,7 @@ Outcome read_in_pieces(std::string_view bytes, const std::vector<std::size_t>& s
   Outcome outcome{reader.state(), {}, {}};
   if (outcome.state == State::Complete) outcome.request = reader.take_request();
   if (outcome.state == State::Rejected)
-    outcome.rejection =
-        std::to_string(reader.rejection().status) + " " + std::string(reader.rejection().body);
+    outcome.rejection = std::to_string(reader.rejection().status) + " " + std::string(reader.rejection().body);
   return outcome;
 }
 
@@ -82,8 +80,7 @@ TEST(ProxyRequestReader, AConnectKeepsWhatCameWithItsHeadAsTheTunnelsStart) {
   EXPECT_EQ(whole.request.method, "connect");
   EXPECT_EQ(whole.request.target, "h:443");
   EXPECT_EQ(whole.request.body, "\x16\x03\x01tls");
-  EXPECT_EQ(read_in_pieces(connect, {connect.size() - 3}).request.body, "\x16\x03\x01")
-      << "later bytes are the tunnel's";
+  EXPECT_EQ(read_in_pieces(connect, {connect.size() - 3}).request.body, "\x16\x03\x01") << "later bytes are the tunnel's";
 }
 
 TEST(ProxyRequestReader, WhatAFailedReadMeansInEachPhase) {

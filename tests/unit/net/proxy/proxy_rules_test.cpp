@@ -102,10 +102,7 @@ TEST(ProxyRules, ConnectTargets) {
     EXPECT_EQ(validate_connect_target(c.target), c.parsed);
   }
   EXPECT_EQ(validate_connect_target(std::string("a\0b:1", 5)), std::nullopt);
-  EXPECT_EQ(validate_connect_target("a\xC2\x85"
-                                    "b:1"),
-            std::nullopt)
-      << "a C1 control";
+  EXPECT_EQ(validate_connect_target("a\xC2\x85" "b:1"), std::nullopt) << "a C1 control";
 }
 
 TEST(ProxyRules, PreviewsCutAt8192BytesAsText) {
@@ -129,21 +126,10 @@ TEST(ProxyRules, UpstreamUrlAndTheWebPageGuard) {
     bool loopback;
   };
   const Case cases[] = {
-      {"localhost", true},
-      {"LOCALHOST:8080", true},
-      {"app.localhost", true},
-      {"127.0.0.1:9099", true},
-      {"127.9.9.9", true},
-      {"127.1", true},
-      {"0x7f.0.0.1", true},
-      {"[::1]:80", true},
-      {"localhost.", true},
-      {"evil.example", false},
-      {"localhost.evil", false},
-      {"128.0.0.1", false},
-      {"[::2]", false},
-      {"", false},
-      {"a b", false},
+      {"localhost", true},      {"LOCALHOST:8080", true}, {"app.localhost", true}, {"127.0.0.1:9099", true},
+      {"127.9.9.9", true},      {"127.1", true},          {"0x7f.0.0.1", true},    {"[::1]:80", true},
+      {"localhost.", true},     {"evil.example", false},  {"localhost.evil", false},
+      {"128.0.0.1", false},     {"[::2]", false},         {"", false},           {"a b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);

@@ -28,10 +28,9 @@ using test::ScriptEnd;
 
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 
-std::string connect_head(std::uint16_t port, std::string_view extra = "",
-                         std::string_view method = "CONNECT") {
-  return std::string(method) + " 127.0.0.1:" + std::to_string(port) +
-         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + std::string(extra) + "\r\n";
+std::string connect_head(std::uint16_t port, std::string_view extra = "", std::string_view method = "CONNECT") {
+  return std::string(method) + " 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         std::to_string(port) + "\r\n" + std::string(extra) + "\r\n";
 }
 
 const KeyValueItem* find(const std::vector<KeyValueItem>& items, std::string_view key) {
@@ -116,8 +115,7 @@ TEST(ProxyTunnel, ATlsExchangeThroughTheTunnelIsRecordedWithItsExactByteCounts) 
   SSL_write(tls, request.data(), static_cast<int>(request.size()));
   std::string answer;
   char buffer[4096];
-  for (int got; (got = SSL_read(tls, buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(got));
+  for (int got; (got = SSL_read(tls, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
   // Whatever the server sent after its answer is read too, so the counts are complete.
   while (::recv(client.fd(), buffer, sizeof buffer, 0) > 0) {
   }
@@ -136,8 +134,7 @@ TEST(ProxyTunnel, ATlsExchangeThroughTheTunnelIsRecordedWithItsExactByteCounts) 
   EXPECT_EQ(entry.method, "CONNECT");
   EXPECT_EQ(entry.url, "127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(entry.status, 200);
-  EXPECT_EQ(entry.response_headers,
-            (std::vector<KeyValueItem>{{"X-Tunnel-Bytes", tunnel_bytes_text(tx, rx), true}}));
+  EXPECT_EQ(entry.response_headers, (std::vector<KeyValueItem>{{"X-Tunnel-Bytes", tunnel_bytes_text(tx, rx), true}}));
   EXPECT_EQ(entry.response_body_preview, tunnel_summary_text(entry.url, tx, rx));
   EXPECT_EQ(entry.size_bytes, tx + rx);
   EXPECT_EQ(entry.request_body_preview, "");
@@ -146,12 +143,11 @@ TEST(ProxyTunnel, ATlsExchangeThroughTheTunnelIsRecordedWithItsExactByteCounts) 
 }
 
 TEST(ProxyTunnel, BytesThatCameWithTheHeadGoUpstreamFirstAndCount) {
-  test::LoopbackHttpServer upstream(
-      [](const test::RecordedRequest& r) { return test::reply(200, {}, "seen " + r.target); });
+  test::LoopbackHttpServer upstream([](const test::RecordedRequest& r) { return test::reply(200, {}, "seen " + r.target); });
   test::RunningProxy proxy;
   const std::string early = "GET /early HTTP/1.1\r\nHost: x\r\n\r\n";
-  const auto result = test::run_script(
-      proxy.port(), {{connect_head(upstream.port(), "", "connect") + early}, {"", 300ms, true}});
+  const auto result = test::run_script(proxy.port(), {{connect_head(upstream.port(), "", "connect") + early},
+                                                      {"", 300ms, true}});
   ASSERT_TRUE(result.received.starts_with(kEstablished));
   const std::string relayed = result.received.substr(kEstablished.size());
   EXPECT_NE(relayed.find("seen /early"), std::string::npos);
@@ -162,8 +158,7 @@ TEST(ProxyTunnel, BytesThatCameWithTheHeadGoUpstreamFirstAndCount) {
 }
 
 TEST(ProxyTunnel, ATunnelEndingInAnErrorStillRecordsWhatItCopied) {
-  test::LoopbackHttpServer upstream(
-      [](const test::RecordedRequest&) { return test::reply(200, {}, "partial"); });
+  test::LoopbackHttpServer upstream([](const test::RecordedRequest&) { return test::reply(200, {}, "partial"); });
   test::RunningProxy proxy;
   const std::string early = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   Client client(proxy.port());
@@ -173,8 +168,7 @@ TEST(ProxyTunnel, ATunnelEndingInAnErrorStillRecordsWhatItCopied) {
   std::string answer = client.read_exactly(head.size());
   std::this_thread::sleep_for(100ms);
   char buffer[4096];
-  for (ssize_t got; (got = ::recv(client.fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-    answer.append(buffer, got);
+  for (ssize_t got; (got = ::recv(client.fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) answer.append(buffer, got);
   client.reset();
   const auto entries = proxy.wait_for_entries(1);
   ASSERT_EQ(entries.size(), 1u);
@@ -271,12 +265,10 @@ TEST(ProxyTunnel, ATunnelToTheProxysOwnAddressIsRefusedUnderEverySpelling) {
 }
 
 TEST(ProxyTunnel, AnExcludedTunnelWorksAndLeavesNoEntry) {
-  test::LoopbackHttpServer upstream(
-      [](const test::RecordedRequest&) { return test::reply(200, {}, "quiet"); });
+  test::LoopbackHttpServer upstream([](const test::RecordedRequest&) { return test::reply(200, {}, "quiet"); });
   test::RunningProxy proxy(test::quick_proxy_tuning(), {"127.0.0.1"});
   const auto result = test::run_script(
-      proxy.port(),
-      {{connect_head(upstream.port()) + "GET / HTTP/1.1\r\nHost: x\r\n\r\n"}, {"", 300ms, true}});
+      proxy.port(), {{connect_head(upstream.port()) + "GET / HTTP/1.1\r\nHost: x\r\n\r\n"}, {"", 300ms, true}});
   EXPECT_TRUE(result.received.starts_with(kEstablished));
   EXPECT_NE(result.received.find("quiet"), std::string::npos);
   EXPECT_TRUE(proxy.settled_entries().empty());
