@@ -64,6 +64,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.route(True)
     def do_HEAD(self):
         self.route(False)
+    def do_POST(self):
+        # The server's own "100 Continue" goes out when the body is read.
+        length = int(self.headers.get("Content-Length", "0"))
+        received = len(self.rfile.read(length))
+        seen = {"length": received, "expect": self.headers.get("Expect")}
+        self.answer(200, json.dumps(seen).encode(), [("Content-Type", "application/json")])
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -198,6 +204,30 @@ expect "$stopped" '.ok == {"running":false,"port":8899,"capturedCount":12}' "pro
 curl -s -o /dev/null -x "$proxy" "$base/size/1" && fail "the stopped proxy still answers"
 cleared=$(call 4 '{"id":4,"cmd":"proxy_clear_entries"}')
 expect "$cleared" '.ok.capturedCount == 0' "proxy_clear_entries empties the list"
+
+# Uploads above 1 MB carry curl's own "Expect: 100-continue": the proxy answers it at once
+# instead of letting curl wait for its time-out. Best of three on each side.
+restarted=$(call 5 '{"id":5,"cmd":"proxy_start","args":{"port":0}}')
+expect "$restarted" '.ok.running' "proxy_start again"
+proxy="http://127.0.0.1:$(jq -r .ok.port <<<"$restarted")"
+head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' 'u' >"$home/upload"
+best() {
+  local fastest=""
+  for _ in 1 2 3; do
+    local took
+    took=$(curl -s "$@" --data-binary @"$home/upload" -o "$home/uploaded" -w '%{time_total}' "$base/upload")
+    fastest=$(awk -v a="$took" -v b="${fastest:-$took}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$fastest"
+}
+direct_upload=$(best)
+expect "$(cat "$home/uploaded")" '.length == 2097152 and .expect == "100-continue"' "curl sends its Expect directly"
+proxied_upload=$(best -x "$proxy")
+expect "$(cat "$home/uploaded")" '.length == 2097152 and .expect == null' "the whole body goes up, without the Expect"
+awk -v p="$proxied_upload" -v d="$direct_upload" 'BEGIN { exit !(p < 3 * d) }' ||
+  fail "a 2 MB upload took ${proxied_upload}s through the proxy, ${direct_upload}s directly (goal: under 3x)"
+echo "$name: 2 MB upload ${proxied_upload}s through the proxy, ${direct_upload}s directly"
+call 6 '{"id":6,"cmd":"proxy_stop"}' >/dev/null
 
 exec {DRIVER[1]}>&-
 wait "$DRIVER_PID" || fail "the driver did not exit cleanly"

@@ -162,9 +162,8 @@ std::optional<Coding> offered_coding(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::unique_ptr<ContentDecoder> decoder_for(const std::vector<HttpHeader>& response_headers) {
+// The codings to undo, in the order they were applied; none when the body stays as received.
+std::optional<std::vector<Coding>> codings_to_undo(const std::vector<HttpHeader>& response_headers) {
   std::vector<Coding> applied;
   for (const auto& header : response_headers) {
     if (lowered(header.name) != "content-encoding") continue;
@@ -175,12 +174,24 @@ std::unique_ptr<ContentDecoder> decoder_for(const std::vector<HttpHeader>& respo
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       if (name.empty() || name == "identity") continue;
       const auto coding = offered_coding(name);
-      if (!coding) return nullptr;  // not offered: the body stays as received
+      if (!coding) return std::nullopt;  // not offered: the body stays as received
       applied.push_back(*coding);
     }
   }
-  if (applied.empty() || applied.size() > kMaxStackedCodings) return nullptr;
-  return std::make_unique<ChainDecoder>(applied);
+  if (applied.empty() || applied.size() > kMaxStackedCodings) return std::nullopt;
+  return applied;
+}
+
+}  // namespace
+
+std::unique_ptr<ContentDecoder> decoder_for(const std::vector<HttpHeader>& response_headers) {
+  const auto applied = codings_to_undo(response_headers);
+  if (!applied) return nullptr;
+  return std::make_unique<ChainDecoder>(*applied);
+}
+
+bool decodes_content(const std::vector<HttpHeader>& response_headers) {
+  return codings_to_undo(response_headers).has_value();
 }
 
 }  // namespace korvesta::net

@@ -27,4 +27,7 @@ class ContentDecoder {
 // received: no coding, only identity, or any coding the client did not offer.
 std::unique_ptr<ContentDecoder> decoder_for(const std::vector<HttpHeader>& response_headers);
 
+// Whether decoder_for gives a decoder for these headers: the body is delivered decoded.
+bool decodes_content(const std::vector<HttpHeader>& response_headers);
+
 }  // namespace korvesta::net

@@ -57,13 +57,17 @@ curl_slist* append(curl_slist* list, const std::string& line) {
 }
 
 // "name: value", or "name;" for an empty value ("name:" would delete the header).
-HeaderList header_lines(const HttpHop& hop) {
+HeaderList header_lines(const HttpHop& hop, bool only_given_headers) {
   curl_slist* list = nullptr;
   for (const HttpHeader& h : hop.headers)
     list = append(list, h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
   // curl would otherwise add these on its own.
   if (!has_header(hop.headers, "expect")) list = append(list, "Expect:");
   if (hop.body && !has_header(hop.headers, "content-type")) list = append(list, "Content-Type:");
+  if (only_given_headers) {
+    if (!has_header(hop.headers, "user-agent")) list = append(list, "User-Agent:");
+    if (!has_header(hop.headers, "accept")) list = append(list, "Accept:");
+  }
   return HeaderList(list);
 }
 
@@ -83,8 +87,7 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       started_(std::chrono::steady_clock::now()),
       body_limit_(body_limit),
       on_response_(std::move(on_response)) {
-  if (request.timeout) deadline_ = started_ + *request.timeout;
-  if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
+  adopt_options(request);
 }
 
 HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, PreparedHttpRequest request,
@@ -97,8 +100,14 @@ HttpTransfer::HttpTransfer(HttpEngine& engine, const HttpClientConfig& config, P
       started_(std::chrono::steady_clock::now()),
       streaming_(true),
       on_head_(std::move(on_head)) {
+  adopt_options(request);
+}
+
+void HttpTransfer::adopt_options(PreparedHttpRequest& request) {
   if (request.timeout) deadline_ = started_ + *request.timeout;
   if (request.refused_loopback_port) connect_guard_ = ConnectGuard{*request.refused_loopback_port};
+  first_target_ = std::move(request.request_target);
+  only_given_headers_ = request.only_given_headers;
 }
 
 void HttpTransfer::begin() {
@@ -173,7 +182,9 @@ bool HttpTransfer::configure_hop() {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, hop_.method.c_str());
   }
 
-  header_list_ = header_lines(hop_);
+  curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
+                   redirects_ == 0 && first_target_ ? first_target_->c_str() : nullptr);
+  header_list_ = header_lines(hop_, only_given_headers_);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_.get());
   bool single_use = std::any_of(kSingleUseHeaders.begin(), kSingleUseHeaders.end(),
                                 [&](std::string_view name) { return has_header(hop_.headers, name); });

@@ -52,6 +52,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   std::size_t collect_decoded(std::string_view bytes);
   std::size_t queue_decoded_for_reader(std::string_view bytes);
 
+  // The request's settings beyond its first hop.
+  void adopt_options(PreparedHttpRequest& request);
   void configure_common();
   bool configure_hop();
   void fail(HttpFailureStage stage, std::string text);
@@ -71,6 +73,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::chrono::steady_clock::time_point started_;
   std::optional<ConnectGuard> connect_guard_;
+  std::optional<std::string> first_target_;  // the first hop's request line target, as given
+  bool only_given_headers_ = false;
   HttpHeadParser head_parser_;
   std::optional<HttpHop> next_hop_;  // set once the hop's head turned out to be a redirect to follow
   bool too_many_redirects_ = false;

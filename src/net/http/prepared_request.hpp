@@ -30,6 +30,12 @@ struct PreparedHttpRequest {
   // A port of 127.0.0.1 the exchange must never connect to, also after a redirect: the
   // caller's own listener. Such a connect fails the exchange.
   std::optional<std::uint16_t> refused_loopback_port{};
+  // The request line's target exactly as given, on the first hop only (a redirect's comes
+  // from its Location), so a relayed request goes up unchanged; none: the URL's path and query.
+  std::optional<std::string> request_target{};
+  // No header of the client's own beyond Host, the body's length and the accepted encodings:
+  // no User-Agent or Accept that `headers` does not hold.
+  bool only_given_headers = false;
 };
 
 }  // namespace korvesta::net

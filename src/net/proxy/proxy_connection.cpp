@@ -23,6 +23,8 @@ using boost::system::error_code;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// The interim answer to a client that waits before it sends its body.
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // Non-blocking mode once per socket: setting it is a system call even when it changes nothing.
 void make_non_blocking(tcp::socket& socket, error_code& error) {
@@ -47,6 +49,8 @@ awaitable<std::optional<ProxyRequest>> read_proxy_request(tcp::socket& socket, s
     } else {
       reader.feed(std::string_view(area.data(), count));
     }
+    // A failed write shows in the next read.
+    if (reader.take_continue()) co_await write_all(socket, kContinue);
   }
   if (reader.state() == ProxyRequestReader::State::Complete) co_return reader.take_request();
   if (reader.state() == ProxyRequestReader::State::Rejected) {

@@ -17,13 +17,14 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "net/http/content_decoding.hpp"
 #include "net/http/http_error.hpp"
+#include "net/http/reason_phrases.hpp"
+#include "net/http/request_prepare.hpp"
 #include "net/proxy/proxy_connection.hpp"
 #include "net/proxy/proxy_rules.hpp"
 #include "net/proxy/proxy_text.hpp"
-#include "net/http/reason_phrases.hpp"
 #include "net/redact.hpp"
-#include "net/http/request_prepare.hpp"
 #include "util/random_uuid.hpp"
 #include "util/url.hpp"
 
@@ -49,11 +50,14 @@ bool is_sendable_header_value(std::string_view value) {
 }
 
 std::vector<HttpHeader> upstream_headers(const RequestHeaders& headers) {
+  std::vector<std::string> connection_options;
+  for (const auto& [name, value] : headers)
+    if (equals_ascii_nocase(name, "connection")) add_connection_options(value, connection_options);
   std::vector<HttpHeader> sent;
   for (const auto& [raw_name, raw_value] : headers) {
     std::string name = sanitize_header_name(raw_name);
     std::string value = sanitize_header_value(raw_value);
-    if (name.empty() || is_dropped_upstream(name)) continue;
+    if (name.empty() || is_dropped_upstream(name, connection_options)) continue;
     if (!is_http_token(name) || !is_sendable_header_value(value)) continue;
     sent.push_back({std::move(name), std::move(value)});
   }
@@ -80,16 +84,25 @@ bool has_no_body(std::string_view method, std::uint16_t status) {
 }
 
 // The answer's head up to, not including, its framing lines; records the response headers.
-std::string relayed_head(const HttpResponseHead& head, std::vector<KeyValueItem>& recorded) {
+// Values go on byte for byte; a HEAD answer keeps the upstream's length, and the coding
+// label goes only with a body that the client decodes.
+std::string relayed_head(const HttpResponseHead& head, bool head_request, bool body_relayed,
+                         std::vector<KeyValueItem>& recorded) {
   std::string_view reason = standard_reason_phrase(head.status);
   std::string text = "HTTP/1.1 " + std::to_string(head.status) + " " +
                      sanitize_header_value(reason.empty() ? std::string_view("OK") : reason) + "\r\n";
+  std::vector<std::string> connection_options;
+  for (const HttpHeader& header : head.headers)
+    if (header.name == "connection") add_connection_options(header.value, connection_options);
+  const bool decoded = body_relayed && decodes_content(head.headers);
   for (const HttpHeader& header : group_headers_by_name(head.headers)) {
     std::string name = sanitize_header_name(header.name);
     if (name.empty()) continue;
-    std::string value = sanitize_header_value(is_visible_ascii_header_value(header.value) ? header.value : "");
-    recorded.push_back({name, redact_header_value(name, value), true});
-    if (is_dropped_downstream(name)) continue;
+    std::string value = sanitize_header_value(header.value);
+    recorded.push_back(recorded_header(name, value));
+    if (is_hop_by_hop(name, connection_options)) continue;
+    if (equals_ascii_nocase(name, "content-length") && !head_request) continue;
+    if (equals_ascii_nocase(name, "content-encoding") && decoded) continue;
     text.append(name).append(": ").append(value).append("\r\n");
   }
   return text;
@@ -201,6 +214,7 @@ class Exchange {
   Exchange(tcp::socket& socket, ProxyRequest request, const ProxyContext& context)
       : socket_(socket), request_(std::move(request)), context_(context) {
     url_ = upstream_url(request_.target, request_.headers);
+    shown_url_ = recorded_url(url_);
     excluded_ = context_.is_excluded(extract_request_host(url_, request_.headers));
     request_headers_ = recorded_headers(request_.headers);
   }
@@ -227,12 +241,15 @@ class Exchange {
     UrlError error = UrlError::None;
     const auto url = Url::parse(url_, nullptr, &error);
     if (!url) {
-      failure = url_ + ": " + std::string(url_error_message(error));
+      failure = shown_url_ + ": " + std::string(url_error_message(error));
       return std::nullopt;
     }
-    PreparedHttpRequest prepared{is_http_token(request_.method) ? request_.method : std::string("GET"), url->href()};
+    PreparedHttpRequest prepared{request_.method, url->href()};
     prepared.headers = upstream_headers(request_.headers);
-    prepared.body = request_.body;
+    // A request without a body goes up without one, not with a length of 0.
+    if (request_.framed_body) prepared.body = request_.body;
+    prepared.request_target = raw_request_target(request_.target);
+    prepared.only_given_headers = true;
     prepared.timeout = context_.timings.upstream_exchange;
     prepared.refused_loopback_port = context_.own_port;
     return prepared;
@@ -249,8 +266,10 @@ class Exchange {
   awaitable<void> relay(HttpStream& stream) {
     const std::uint16_t status = stream.head().status;
     std::vector<KeyValueItem> response_headers;
-    std::string head = relayed_head(stream.head(), response_headers);
-    if (has_no_body(request_.method, status)) {
+    const bool no_body = has_no_body(request_.method, status);
+    std::string head =
+        relayed_head(stream.head(), equals_ascii_nocase(request_.method, "HEAD"), !no_body, response_headers);
+    if (no_body) {
       head.append("Connection: close\r\n\r\n");
       co_await write_all(socket_, head);
       co_return record(status, std::move(response_headers), "", 0);
@@ -328,7 +347,7 @@ class Exchange {
     context_.record(ProxyTrafficEntry{.id = new_uuid_v4(),
                                       .timestamp_ms = now_ms(),
                                       .method = request_.method,
-                                      .url = url_,
+                                      .url = shown_url_,
                                       .status = status,
                                       .duration_ms = elapsed_ms(start_),
                                       .request_headers = std::move(request_headers_),
@@ -342,6 +361,7 @@ class Exchange {
   ProxyRequest request_;
   const ProxyContext& context_;
   std::string url_;
+  std::string shown_url_;  // as recorded
   bool excluded_ = false;
   std::vector<KeyValueItem> request_headers_;
   Clock::time_point start_;

@@ -12,15 +12,20 @@ namespace {
 
 using proxy_text::ascii_lower;
 using proxy_text::equals_ascii_nocase;
+using proxy_text::for_each_list_member;
+using proxy_text::is_http_absolute_target;
+using proxy_text::is_ows;
+using proxy_text::is_token;
+using proxy_text::target_scheme;
+using proxy_text::trim_ows;
 
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 // Consumed chunk bytes kept in front of the pending ones before they are dropped.
 constexpr std::size_t kPendingCompactAt = 64 * 1024;
 
-// One or more digits of `base` (10 or 16), optionally after one '+'; nothing on overflow.
+// One or more digits of `base` (10 or 16), no sign; nothing on overflow.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
@@ -40,24 +45,27 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base
   return value;
 }
 
-// The tokens of a line separated by runs of Unicode white space.
-std::vector<std::string_view> split_on_space(std::string_view line) {
+// The white space that separates the parts of a request line: blank, tab, VT, FF and a bare CR
+// (ASCII only, so a target's bytes beyond ASCII are never taken for a separator).
+bool is_request_line_space(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The tokens of a request line separated by runs of white space.
+std::vector<std::string_view> split_request_line(std::string_view line) {
   std::vector<std::string_view> tokens;
   std::size_t pos = 0;
-  std::size_t start = std::string_view::npos;
   while (pos < line.size()) {
-    std::size_t length = 0;
-    const bool space = is_unicode_space(decode_utf8_at(line, pos, length));
-    if (space && start != std::string_view::npos) {
-      tokens.push_back(line.substr(start, pos - start));
-      start = std::string_view::npos;
-    } else if (!space && start == std::string_view::npos) {
-      start = pos;
-    }
-    pos += length;
+    while (pos < line.size() && is_request_line_space(line[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && !is_request_line_space(line[pos])) ++pos;
+    if (pos > start) tokens.push_back(line.substr(start, pos - start));
   }
-  if (start != std::string_view::npos) tokens.push_back(line.substr(start));
   return tokens;
+}
+
+bool holds_line_break_or_nul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 // Where `needle` first occurs in `haystack` at or after `from`.
@@ -91,10 +99,15 @@ void ProxyRequestReader::feed_one(std::string_view bytes) {
   switch (phase_) {
     case Phase::Head: {
       head_buffer_.append(bytes);
-      if (head_buffer_.size() < kEndOfHead.size()) return;
-      const std::size_t end = find_from(head_buffer_, kEndOfHead, head_search_from_);
+      const std::size_t end = head_buffer_.size() < kEndOfHead.size()
+                                  ? std::string::npos
+                                  : find_from(head_buffer_, kEndOfHead, head_search_from_);
+      // A line feed without its CR can never end a head, so it is answered at once.
+      if (has_bare_line_feed(end == std::string::npos ? head_buffer_.size() : end + kEndOfHead.size()))
+        return reject_bad("Request head lines must end with CR LF.");
       if (end == std::string::npos) {
-        head_search_from_ = resume_point(head_buffer_.size(), kEndOfHead);
+        if (head_buffer_.size() >= kEndOfHead.size())
+          head_search_from_ = resume_point(head_buffer_.size(), kEndOfHead);
         if (head_buffer_.size() > kProxyHeadLimit) reject_bad("HTTP request header section too large.");
         return;
       }
@@ -102,7 +115,7 @@ void ProxyRequestReader::feed_one(std::string_view bytes) {
       pending_ = head_buffer_.substr(end + kEndOfHead.size());
       head_buffer_.clear();
       head_buffer_.shrink_to_fit();
-      parse_head(utf8_lossy(head_bytes));
+      parse_head(head_bytes);
       if (state_ == State::Reading) begin_body();
       return;
     }
@@ -160,13 +173,24 @@ ProxyRequestReader::State ProxyRequestReader::fail(ProxyReadFailure failure) {
   return state_;
 }
 
+// Whether the head bytes before `up_to` hold a line feed that no CR precedes.
+bool ProxyRequestReader::has_bare_line_feed(std::size_t up_to) {
+  for (std::size_t at = line_feed_checked_; at < up_to; ++at) {
+    if (head_buffer_[at] == '\n' && (at == 0 || head_buffer_[at - 1] != '\r')) return true;
+  }
+  line_feed_checked_ = std::max(line_feed_checked_, up_to);
+  return false;
+}
+
 void ProxyRequestReader::parse_head(std::string_view head) {
   std::size_t line_end = head.find(kLineEnd);
   const std::string_view request_line = head.substr(0, line_end);
-  const auto tokens = split_on_space(request_line);
+  const auto tokens = split_request_line(request_line);
   if (tokens.size() < 2) return reject_bad("Malformed HTTP request line.");
+  if (!is_token(tokens[0])) return reject_bad("Invalid HTTP method in request line.");
   request_.method = std::string(tokens[0]);
   request_.target = std::string(tokens[1]);
+  const bool http_1_0 = tokens.size() > 2 && tokens[2] == "HTTP/1.0";
 
   while (line_end != std::string_view::npos) {
     const std::size_t start = line_end + kLineEnd.size();
@@ -175,18 +199,39 @@ void ProxyRequestReader::parse_head(std::string_view head) {
         head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
     if (!parse_header_line(line)) return;
   }
+  // An HTTP/1.0 client is never sent an interim answer.
+  if (http_1_0) expects_continue_ = false;
+  if (!equals_ascii_nocase(request_.method, "CONNECT")) check_target();
 }
 
 // False once the line was refused.
 bool ProxyRequestReader::parse_header_line(std::string_view line) {
+  if (!line.empty() && is_ows(line.front())) {
+    reject_bad("Folded or indented header line.");
+    return false;
+  }
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return true;
-  const std::string_view name = trim_unicode_space(line.substr(0, colon));
-  const std::string_view value = trim_unicode_space(line.substr(colon + 1));
+  const std::string_view name = line.substr(0, colon);
+  const std::string_view value = trim_ows(line.substr(colon + 1));
+  if (!name.empty() && is_ows(name.back())) {
+    reject_bad("White space before the colon of a header.");
+    return false;
+  }
+  if (!is_token(name)) {
+    reject_bad("Header name is not a token.");
+    return false;
+  }
+  if (holds_line_break_or_nul(value)) {
+    reject_bad("Header value holds CR, LF or NUL.");
+    return false;
+  }
   request_.headers.emplace_back(std::string(name), std::string(value));
 
   if (equals_ascii_nocase(name, "transfer-encoding")) {
-    if (ascii_lower(value).find("chunked") != std::string::npos) chunked_ = true;
+    has_transfer_encoding_ = true;
+    for_each_list_member(value,
+                         [&](std::string_view coding) { transfer_codings_.push_back(ascii_lower(coding)); });
   } else if (equals_ascii_nocase(name, "content-length")) {
     const auto length = parse_unsigned(value, 10);
     if (!length) {
@@ -198,6 +243,38 @@ bool ProxyRequestReader::parse_header_line(std::string_view line) {
       return false;
     }
     content_length_ = length;
+  } else if (equals_ascii_nocase(name, "expect")) {
+    for_each_list_member(value, [&](std::string_view expectation) {
+      if (equals_ascii_nocase(expectation, "100-continue")) expects_continue_ = true;
+    });
+  }
+  return true;
+}
+
+// A target the proxy can forward: a path, or an absolute http or https URL.
+void ProxyRequestReader::check_target() {
+  if (request_.target.front() == '/' || is_http_absolute_target(request_.target)) return;
+  if (!target_scheme(request_.target).empty())
+    return reject_bad("Only http and https URLs can be requested through the proxy.");
+  reject_bad("Request target must be a path beginning with / or an absolute URL.");
+}
+
+// True when the body is chunked; false when no Transfer-Encoding came, or it was refused.
+bool ProxyRequestReader::check_transfer_codings() {
+  if (!has_transfer_encoding_) return false;
+  // Without chunked last the body's end cannot be known.
+  if (transfer_codings_.empty() || transfer_codings_.back() != "chunked") {
+    reject_bad("Transfer-Encoding must end with chunked.");
+    return false;
+  }
+  const auto last = transfer_codings_.end() - 1;
+  if (std::find(transfer_codings_.begin(), last, "chunked") != last) {
+    reject_bad("Transfer-Encoding lists chunked more than once.");
+    return false;
+  }
+  if (transfer_codings_.size() > 1) {
+    reject(501, "Not Implemented", "Transfer coding not supported; only chunked is.");
+    return false;
   }
   return true;
 }
@@ -207,9 +284,13 @@ void ProxyRequestReader::begin_body() {
     request_.body = std::move(pending_);
     return complete();
   }
-  if (chunked_) {
+  const bool chunked = check_transfer_codings();
+  if (state_ != State::Reading) return;
+  request_.framed_body = chunked || content_length_.has_value();
+  if (chunked) {
     phase_ = Phase::ChunkSize;
-    return advance_chunks();
+    advance_chunks();
+    return await_body();
   }
   if (content_length_ && *content_length_ > kProxyBodyLimit) return reject_too_large();
   if (!content_length_) return complete();
@@ -219,6 +300,12 @@ void ProxyRequestReader::begin_body() {
     return complete();
   }
   phase_ = Phase::LengthBody;
+  await_body();
+}
+
+// A client that waits for "100 Continue" before it sends a body still to come is told to.
+void ProxyRequestReader::await_body() {
+  continue_due_ = expects_continue_ && state_ == State::Reading;
 }
 
 void ProxyRequestReader::advance_chunks() {

@@ -33,6 +33,8 @@ struct ProxyRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // received order, duplicates kept
   // The decoded body; for CONNECT the bytes that came after the head (the tunnel's start).
   std::string body;
+  // The head framed a body (a Content-Length or chunked), empty or not.
+  bool framed_body = false;
 };
 
 // A refusal the proxy answers with a short plain-text response.
@@ -64,6 +66,10 @@ class ProxyRequestReader {
   // A read that delivered nothing.
   State fail(ProxyReadFailure failure);
 
+  // True once, when the client waits for "100 Continue" before it sends the body: the head
+  // asked for it and passed every check that can be made before the body.
+  bool take_continue() { return std::exchange(continue_due_, false); }
+
   const ProxyRejection& rejection() const { return *rejection_; }
   ProxyRequest take_request() { return std::move(request_); }
 
@@ -71,9 +77,13 @@ class ProxyRequestReader {
   enum class Phase { Head, LengthBody, ChunkSize, ChunkPayload, Trailer, Done };
 
   void feed_one(std::string_view bytes);
+  bool has_bare_line_feed(std::size_t up_to);
   void parse_head(std::string_view head);
   bool parse_header_line(std::string_view line);
+  void check_target();
+  bool check_transfer_codings();
   void begin_body();
+  void await_body();
   void advance_chunks();
   void reject(std::uint16_t status, std::string_view reason, std::string_view body);
   void reject_bad(std::string_view body) { reject(400, "Bad Request", body); }
@@ -89,9 +99,13 @@ class ProxyRequestReader {
 
   std::string head_buffer_;
   std::size_t head_search_from_ = 0;  // where the next search for CR LF CR LF starts
+  std::size_t line_feed_checked_ = 0;  // head bytes already searched for a line feed without CR
 
-  bool chunked_ = false;
+  std::vector<std::string> transfer_codings_;  // every member of every Transfer-Encoding, lower case
+  bool has_transfer_encoding_ = false;
   std::optional<std::uint64_t> content_length_;
+  bool expects_continue_ = false;  // the head holds "Expect: 100-continue" in HTTP/1.1
+  bool continue_due_ = false;
 
   std::string pending_;  // unread bytes of a chunked body, from pending_start_ on
   std::size_t pending_start_ = 0;

@@ -15,15 +15,15 @@ namespace {
 using proxy_text::ascii_lower;
 using proxy_text::equals_ascii_nocase;
 
-// Request headers that stay with the proxy: framing of the client's own connection, its
-// credentials for the proxy, and the encodings it accepts (the proxy's client asks only
-// for the ones it decodes, and relays bodies decoded).
-constexpr std::array<std::string_view, 7> kDroppedUpstream{
-    "host",     "connection", "content-length", "proxy-connection", "transfer-encoding", "proxy-authorization",
-    "accept-encoding"};
-// Response headers that describe the upstream's framing, which the proxy redoes.
-constexpr std::array<std::string_view, 4> kDroppedDownstream{"connection", "content-length", "content-encoding",
-                                                             "transfer-encoding"};
+// Headers of one connection only, never passed on in either direction (RFC 9110 7.6.1).
+constexpr std::array<std::string_view, 6> kHopByHop{"connection", "proxy-connection",  "keep-alive",
+                                                    "te",         "transfer-encoding", "upgrade"};
+// Request headers that stay with the proxy besides those: what the proxy's client writes
+// itself (host, length), the client's credentials for the proxy, the encodings it accepts
+// (the proxy's client asks only for the ones it decodes) and the expectation the proxy
+// answers itself.
+constexpr std::array<std::string_view, 5> kProxysOwnUpstream{"host", "content-length", "proxy-authorization",
+                                                             "accept-encoding", "expect"};
 
 bool listed(std::string_view name, const auto& names) {
   const std::string lower = ascii_lower(name);
@@ -142,7 +142,44 @@ std::string preview_bytes(std::string_view bytes) {
 }
 
 bool is_origin_form(std::string_view target) {
-  return !target.starts_with("http://") && !target.starts_with("https://");
+  return !proxy_text::is_http_absolute_target(target);
+}
+
+std::optional<std::string> raw_request_target(std::string_view target) {
+  const bool visible = std::all_of(target.begin(), target.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F;
+  });
+  if (!visible) return std::nullopt;
+  std::string_view path = target;
+  if (!is_origin_form(target)) {
+    const std::size_t authority = target.find("://");
+    if (authority == std::string_view::npos) return std::nullopt;
+    const std::size_t end = target.find_first_of("/?#\\", authority + 3);
+    path = end == std::string_view::npos ? std::string_view() : target.substr(end);
+  }
+  // A backslash the URL parser reads as '/': its serialisation goes instead.
+  if (!path.empty() && path.front() == '\\') return std::nullopt;
+  path = path.substr(0, path.find('#'));
+  if (path.starts_with('/')) return std::string(path);
+  return is_origin_form(target) ? std::nullopt : std::optional<std::string>("/" + std::string(path));
+}
+
+std::string recorded_url(std::string_view url) {
+  std::string shown(url);
+  const std::size_t authority = url.find("://");
+  if (authority != std::string_view::npos) {
+    const std::size_t start = authority + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#\\", start), url.size());
+    const std::size_t at = url.substr(0, end).rfind('@');
+    if (at != std::string_view::npos && at >= start) {
+      const std::size_t colon = url.find(':', start);
+      if (colon < at - 1)
+        shown =
+            std::string(url.substr(0, colon + 1)) + std::string(kRedactedText) + std::string(url.substr(at));
+    }
+  }
+  return utf8_lossy(shown);
 }
 
 std::string upstream_url(std::string_view target, const RequestHeaders& headers) {
@@ -167,24 +204,32 @@ bool has_fetch_metadata(const RequestHeaders& headers) {
   return first_header(headers, "origin") != nullptr || first_header(headers, "sec-fetch-site") != nullptr;
 }
 
+KeyValueItem recorded_header(std::string_view cleaned_name, std::string_view cleaned_value) {
+  return {utf8_lossy(cleaned_name), redact_header_value(cleaned_name, utf8_lossy(cleaned_value)), true};
+}
+
 std::vector<KeyValueItem> recorded_headers(const RequestHeaders& headers) {
   std::vector<KeyValueItem> items;
   items.reserve(headers.size());
   for (const auto& [name, value] : headers) {
-    std::string key = sanitize_header_name(name);
+    const std::string key = sanitize_header_name(name);
     if (key.empty()) continue;
-    std::string shown = redact_header_value(key, sanitize_header_value(value));
-    items.push_back({std::move(key), std::move(shown), true});
+    items.push_back(recorded_header(key, sanitize_header_value(value)));
   }
   return items;
 }
 
-bool is_dropped_upstream(std::string_view cleaned_name) {
-  return listed(cleaned_name, kDroppedUpstream);
+void add_connection_options(std::string_view value, std::vector<std::string>& options) {
+  proxy_text::for_each_list_member(value,
+                                   [&](std::string_view name) { options.push_back(ascii_lower(name)); });
 }
 
-bool is_dropped_downstream(std::string_view cleaned_name) {
-  return listed(cleaned_name, kDroppedDownstream);
+bool is_hop_by_hop(std::string_view cleaned_name, const std::vector<std::string>& connection_options) {
+  return listed(cleaned_name, kHopByHop) || listed(cleaned_name, connection_options);
+}
+
+bool is_dropped_upstream(std::string_view cleaned_name, const std::vector<std::string>& connection_options) {
+  return is_hop_by_hop(cleaned_name, connection_options) || listed(cleaned_name, kProxysOwnUpstream);
 }
 
 std::string tunnel_bytes_text(std::uint64_t tx, std::uint64_t rx) {

@@ -13,11 +13,13 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "net/proxy/connect_guard.hpp"
 #include "net/proxy/proxy_connection.hpp"
 #include "net/proxy/proxy_rules.hpp"
 #include "net/proxy/proxy_text.hpp"
 #include "net/redact.hpp"
 #include "util/random_uuid.hpp"
+#include "util/utf8.hpp"
 
 namespace korvesta::net {
 
@@ -35,14 +37,31 @@ constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r
 // Buffers a tunnel direction copies before it yields to the other tasks of its thread.
 constexpr unsigned kTurnsBeforeYield = 32;
 
-// Resolves the target and tries its addresses in turn.
-awaitable<error_code> connect_to(tcp::socket& upstream, const ConnectTarget& target) {
+struct ConnectOutcome {
+  error_code error;
+  bool own_address = false;  // an address was the proxy's own listener, never connected to
+};
+
+// Resolves the target and tries its addresses in turn, except the proxy's own.
+awaitable<ConnectOutcome> connect_to(tcp::socket& upstream, const ConnectTarget& target,
+                                     std::uint16_t own_port) {
   tcp::resolver resolver(co_await asio::this_coro::executor);
-  auto [resolve_error, endpoints] =
+  auto [resolve_error, resolved] =
       co_await resolver.async_resolve(target.host, std::to_string(target.port), kTuple);
-  if (resolve_error) co_return resolve_error;
+  if (resolve_error) co_return ConnectOutcome{resolve_error};
+  std::vector<tcp::endpoint> endpoints;
+  bool own_address = false;
+  for (const auto& entry : resolved) {
+    const tcp::endpoint endpoint = entry.endpoint();
+    if (reaches_own_listener(endpoint.data(), endpoint.size(), own_port)) {
+      own_address = true;
+    } else {
+      endpoints.push_back(endpoint);
+    }
+  }
+  if (endpoints.empty()) co_return ConnectOutcome{asio::error::connection_refused, own_address};
   auto [connect_error, endpoint] = co_await asio::async_connect(upstream, endpoints, kTuple);
-  co_return connect_error;
+  co_return ConnectOutcome{connect_error, own_address};
 }
 
 // Waits until the socket can be read or written; throws when the wait fails or is cancelled.
@@ -113,21 +132,26 @@ awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request,
   if (!target) co_return co_await write_plain_response(client, 400, "Bad Request", "Invalid CONNECT host:port target.");
   const bool excluded = context.is_excluded(target->host);
   auto request_headers = recorded_headers(request.headers);
+  const std::string shown_target = utf8_lossy(request.target);
   const auto start = std::chrono::steady_clock::now();
 
   tcp::socket upstream(co_await asio::this_coro::executor);
   asio::steady_timer timer(co_await asio::this_coro::executor, context.timings.tunnel_connect);
-  auto attempt = co_await (connect_to(upstream, *target) || timer.async_wait(kTuple));
+  auto attempt = co_await (connect_to(upstream, *target, context.own_port) || timer.async_wait(kTuple));
   if (attempt.index() == 1) {
     constexpr std::string_view kTimeout = "Korvesta CONNECT Upstream Timeout (10s).";
     co_await write_plain_response(client, 504, "Gateway Timeout", kTimeout);
-    if (!excluded) record_connect_error(context, request.target, 504, start, std::move(request_headers), kTimeout);
+    if (!excluded)
+      record_connect_error(context, shown_target, 504, start, std::move(request_headers), kTimeout);
     co_return;
   }
-  if (const error_code error = std::get<0>(attempt)) {
-    const std::string text = "Korvesta CONNECT Upstream Error: " + error.message();
+  if (const ConnectOutcome& outcome = std::get<0>(attempt); outcome.error) {
+    // A tunnel back into the proxy would loop, each round taking two more descriptors.
+    const std::string text =
+        "Korvesta CONNECT Upstream Error: " +
+        (outcome.own_address ? ConnectGuard{context.own_port}.failure_text() : outcome.error.message());
     co_await write_plain_response(client, 502, "Bad Gateway", text);
-    if (!excluded) record_connect_error(context, request.target, 502, start, std::move(request_headers), text);
+    if (!excluded) record_connect_error(context, shown_target, 502, start, std::move(request_headers), text);
     co_return;
   }
 
@@ -149,13 +173,13 @@ awaitable<void> handle_connect_tunnel(tcp::socket& client, ProxyRequest request,
   context.record(ProxyTrafficEntry{.id = new_uuid_v4(),
                                    .timestamp_ms = now_ms(),
                                    .method = "CONNECT",
-                                   .url = request.target,
+                                   .url = shown_target,
                                    .status = 200,
                                    .duration_ms = elapsed_ms(start),
                                    .request_headers = std::move(request_headers),
                                    .response_headers = {{"X-Tunnel-Bytes", tunnel_bytes_text(tx, rx), true}},
                                    .request_body_preview = "",
-                                   .response_body_preview = tunnel_summary_text(request.target, tx, rx),
+                                   .response_body_preview = tunnel_summary_text(shown_target, tx, rx),
                                    .size_bytes = saturating_add(tx, rx)});
 }
 

@@ -66,8 +66,32 @@ ScriptedReply answer_for(const RecordedRequest& r) {
   if (r.target == "/head") return reply(200, {{"Content-Length", "10"}});
   if (r.target == "/odd") return reply(299, {}, "odd");
   if (r.target == "/cookie")
-    return reply(200, {{"Set-Cookie", "sid=secret"}, {"X-Bytes", "caf\xC3\xA9"}, {"Content-Encoding", "gzip"}},
+    return reply(200,
+                 {{"Set-Cookie", "sid=secret"},
+                  {"X-Bytes", "caf\xC3\xA9"},
+                  {"Content-Disposition", "attachment; filename=\"r\xC3\xA9sum\xC3\xA9.pdf\""},
+                  {"X-Latin", "caf\xE9"},
+                  {"Content-Encoding", "gzip"}},
                  test::gzip_bytes("unzipped body"));
+  if (r.target.starts_with("/coding/")) {
+    // Two labels as two lines; the body is whatever the label says, unread by the proxy.
+    const std::string label = r.target.substr(8);
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (label == "two-lines") {
+      headers = {{"Content-Encoding", "gzip"}, {"Content-Encoding", "zstd"}};
+    } else {
+      headers = {{"Content-Encoding", label == "gzip-zstd" ? "gzip, zstd" : label}};
+    }
+    return reply(200, headers, label == "gzip" ? test::gzip_bytes("plain text") : "\x28\xB5\x2F\xFD raw");
+  }
+  if (r.target == "/hop")
+    return reply(200,
+                 {{"Connection", "X-Private"},
+                  {"X-Private", "p"},
+                  {"Keep-Alive", "timeout=5"},
+                  {"Upgrade", "h2c"},
+                  {"X-Public", "q"}},
+                 "ok");
   if (r.target == "/r1") return reply(302, {{"Location", "/r2"}});
   if (r.target == "/r2") return reply(301, {{"Location", "/final"}});
   if (r.target == "/final") return reply(200, {}, "at the end");
@@ -129,17 +153,20 @@ TEST(ProxyForwarding, AnswersWithoutABodyEndAfterTheirHead) {
   const struct {
     std::string request;
     const char* status_line;
+    bool length;  // the upstream's Content-Length is relayed
   } cases[] = {
-      {get(upstream, "/head", "HEAD"), "HTTP/1.1 200 OK\r\n"},
-      {get(upstream, "/empty/204"), "HTTP/1.1 204 No Content\r\n"},
-      {get(upstream, "/empty/304"), "HTTP/1.1 304 Not Modified\r\n"},
+      {get(upstream, "/head", "HEAD"), "HTTP/1.1 200 OK\r\n", true},
+      {get(upstream, "/empty/204"), "HTTP/1.1 204 No Content\r\n", false},
+      {get(upstream, "/empty/304"), "HTTP/1.1 304 Not Modified\r\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status_line);
     const auto answer = send_raw(proxy.port(), c.request);
     EXPECT_TRUE(answer.head.starts_with(c.status_line)) << answer.head;
-    EXPECT_TRUE(answer.head.ends_with("Connection: close\r\n\r\n"));
-    EXPECT_FALSE(has_line(answer.head, "Content-Length"));
+    EXPECT_TRUE(answer.head.ends_with(c.length ? "content-length: 10\r\nConnection: close\r\n\r\n"
+                                               : "Connection: close\r\n\r\n"))
+        << answer.head;
+    EXPECT_EQ(has_line(answer.head, "content-length"), c.length);
     EXPECT_EQ(answer.body, "");
     EXPECT_EQ(answer.end, ScriptEnd::Closed);
   }
@@ -159,7 +186,10 @@ TEST(ProxyForwarding, ResponseHeadersRelayedAsTheyCameRecordedRedacted) {
 
   const auto cookie = send_raw(proxy.port(), get(upstream, "/cookie"));
   EXPECT_NE(cookie.head.find("\r\nset-cookie: sid=secret\r\n"), std::string::npos) << cookie.head;
-  EXPECT_NE(cookie.head.find("\r\nx-bytes: \r\n"), std::string::npos) << "a value beyond ASCII is relayed empty";
+  for (const char* line : {"\r\nx-bytes: caf\xC3\xA9\r\n",
+                           "\r\ncontent-disposition: attachment; filename=\"r\xC3\xA9sum\xC3\xA9.pdf\"\r\n",
+                           "\r\nx-latin: caf\xE9\r\n"})
+    EXPECT_NE(cookie.head.find(line), std::string::npos) << "value bytes relayed unchanged: " << line;
   EXPECT_FALSE(has_line(cookie.head, "content-encoding"));
   EXPECT_EQ(cookie.body, "unzipped body") << "relayed decoded, without its encoding label";
 
@@ -169,7 +199,9 @@ TEST(ProxyForwarding, ResponseHeadersRelayedAsTheyCameRecordedRedacted) {
   ASSERT_NE(find(recorded, "set-cookie"), nullptr);
   EXPECT_EQ(find(recorded, "set-cookie")->value, "[REDACTED]");
   ASSERT_NE(find(recorded, "x-bytes"), nullptr);
-  EXPECT_EQ(find(recorded, "x-bytes")->value, "");
+  EXPECT_EQ(find(recorded, "x-bytes")->value, "caf\xC3\xA9");
+  ASSERT_NE(find(recorded, "x-latin"), nullptr);
+  EXPECT_EQ(find(recorded, "x-latin")->value, "caf\xEF\xBF\xBD") << "the entry's text shows U+FFFD";
   ASSERT_NE(find(recorded, "content-encoding"), nullptr) << "recorded though not relayed";
   EXPECT_EQ(entries[1].response_body_preview, "unzipped body");
   EXPECT_EQ(entries[1].size_bytes, 13u);
@@ -178,10 +210,11 @@ TEST(ProxyForwarding, ResponseHeadersRelayedAsTheyCameRecordedRedacted) {
 TEST(ProxyForwarding, RequestHeadersUpstreamKeepCredentialsForTheOriginOnly) {
   LoopbackHttpServer upstream(answer_for);
   test::RunningProxy proxy;
-  const std::string request = get(upstream, "/echo", "get",
-                                  "Proxy-Connection: keep-alive\r\nConnection: x-hop\r\nAuthorization: Bearer real\r\n"
-                                  "Cookie: c=1\r\nProxy-Authorization: Basic cHJveHk6cGFzcw==\r\n"
-                                  "Accept-Encoding: zstd\r\nX-Keep: a\r\nX-Keep: b\r\nX-Bad\x01: v\r\n");
+  const std::string request =
+      get(upstream, "/echo", "get",
+          "Proxy-Connection: keep-alive\r\nConnection: x-hop\r\nAuthorization: Bearer real\r\n"
+          "Cookie: c=1\r\nProxy-Authorization: Basic cHJveHk6cGFzcw==\r\n"
+          "Accept-Encoding: zstd\r\nX-Keep: a\r\nX-Keep: b\r\n");
   const auto answer = send_raw(proxy.port(), request);
   EXPECT_EQ(answer.body, "get") << "a lower-case method goes up as written";
 
@@ -194,8 +227,9 @@ TEST(ProxyForwarding, RequestHeadersUpstreamKeepCredentialsForTheOriginOnly) {
   EXPECT_EQ(seen.header("proxy-connection"), std::nullopt);
   EXPECT_NE(seen.header("connection"), "x-hop");
   EXPECT_EQ(seen.header("accept-encoding"), "gzip, deflate, br") << "only what the proxy's client decodes";
-  EXPECT_EQ(std::count_if(seen.headers.begin(), seen.headers.end(), [](const auto& h) { return h.first == "X-Keep"; }), 2);
-  EXPECT_EQ(seen.head.find("X-Bad"), std::string::npos) << "an invalid name is not sent";
+  EXPECT_EQ(std::count_if(seen.headers.begin(), seen.headers.end(),
+                          [](const auto& h) { return h.first == "X-Keep"; }),
+            2);
 
   const auto entries = proxy.wait_for_entries(1);
   ASSERT_EQ(entries.size(), 1u);
@@ -205,8 +239,83 @@ TEST(ProxyForwarding, RequestHeadersUpstreamKeepCredentialsForTheOriginOnly) {
     ASSERT_NE(find(recorded, key), nullptr) << key;
     EXPECT_EQ(find(recorded, key)->value, "[REDACTED]") << key;
   }
-  for (const char* key : {"Proxy-Connection", "Connection", "Accept-Encoding", "X-Bad\x01", "Host"})
+  for (const char* key : {"Proxy-Connection", "Connection", "Accept-Encoding", "Host"})
     EXPECT_NE(find(recorded, key), nullptr) << "every header is recorded: " << key;
+}
+
+// Exactly the client's headers go up, less those of its connection to the proxy: no
+// User-Agent or Accept of the proxy's own, no length for a request without a body.
+TEST(ProxyForwarding, UpstreamGetsOnlyWhatTheClientSentLessHopByHopHeaders) {
+  LoopbackHttpServer upstream(answer_for);
+  test::RunningProxy proxy;
+  const std::string host = "127.0.0.1:" + std::to_string(upstream.port());
+  const struct {
+    std::string request;
+    std::string upstream_head;
+  } cases[] = {
+      {"GET " + upstream.url("/exact") + " HTTP/1.1\r\nHost: " + host +
+           "\r\nConnection: keep-alive, X-Secret\r\nX-Secret: s\r\nTE: trailers\r\nUpgrade: h2c\r\n"
+           "Keep-Alive: timeout=5\r\nProxy-Connection: keep-alive\r\nX-Kept: k\r\n\r\n",
+       "GET /exact HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nX-Kept: k\r\n\r\n"},
+      {"GET " + upstream.url("/own") + " HTTP/1.1\r\nUser-Agent: client/1\r\nAccept: text/html\r\n\r\n",
+       "GET /own HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nUser-Agent: client/1\r\nAccept: text/html\r\n\r\n"},
+      {"POST " + upstream.url("/empty") + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+       "POST /empty HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 0\r\n\r\n"},
+      {"PUT " + upstream.url("/sent") + " HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
+       "PUT /sent HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate, br\r\nContent-Length: 2\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::size_t before = upstream.requests().size();
+    EXPECT_TRUE(send_raw(proxy.port(), c.request).head.starts_with("HTTP/1.1 200 OK\r\n"));
+    const auto requests = upstream.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().head, c.upstream_head);
+  }
+
+  const auto hop = send_raw(proxy.port(), get(upstream, "/hop"));
+  EXPECT_EQ(hop.head, "HTTP/1.1 200 OK\r\nx-public: q\r\nContent-Length: 2\r\nConnection: close\r\n\r\n")
+      << "the upstream's hop-by-hop headers stay behind too";
+}
+
+// A coding the proxy does not undo stays on the answer with its label, as the upstream sent both.
+TEST(ProxyForwarding, OnlyTheCodingsTheProxyDecodedLeaveTheAnswer) {
+  LoopbackHttpServer upstream(answer_for);
+  test::RunningProxy proxy;
+  const std::string raw = "\x28\xB5\x2F\xFD raw";
+  const struct {
+    std::string label;
+    std::string coding_lines;
+    std::string body;
+  } cases[] = {
+      {"zstd", "content-encoding: zstd\r\n", raw},
+      {"x-custom", "content-encoding: x-custom\r\n", raw},
+      {"gzip-zstd", "content-encoding: gzip, zstd\r\n", raw},
+      {"two-lines", "content-encoding: gzip\r\ncontent-encoding: zstd\r\n", raw},
+      {"gzip", "", "plain text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto answer = send_raw(proxy.port(), get(upstream, "/coding/" + c.label));
+    EXPECT_EQ(answer.head, "HTTP/1.1 200 OK\r\n" + c.coding_lines + "Content-Length: " +
+                               std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.body, c.body);
+  }
+}
+
+TEST(ProxyForwarding, AUrlPasswordIsRecordedRedacted) {
+  LoopbackHttpServer upstream(answer_for);
+  test::RunningProxy proxy;
+  const std::string url = "http://alice:PASSWORD@127.0.0.1:" + std::to_string(upstream.port()) + "/userinfo";
+  EXPECT_EQ(send_raw(proxy.port(), "GET " + url + " HTTP/1.1\r\n\r\n").body, "ok");
+  const auto entries = proxy.wait_for_entries(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].url,
+            "http://alice:[REDACTED]@127.0.0.1:" + std::to_string(upstream.port()) + "/userinfo");
 }
 
 TEST(ProxyForwarding, ARedirectChainRelaysTheLastAnswerUnderTheFirstUrl) {

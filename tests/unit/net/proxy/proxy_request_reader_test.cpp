@@ -48,10 +48,16 @@ TEST(ProxyRequestReader, HowTheBytesArePiecedNeverChangesTheResult) {
   const std::string requests[] = {
       "GET /items?id=1 HTTP/1.1\r\nHost: a\r\n\r\nextra",
       "POST http://h/x HTTP/1.1\r\nContent-Length: 11\r\n\r\nhello world and more",
-      "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\nafter",
+      "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\nA\r\n0123456789\r\n0\r\nT: "
+      "1\r\n\r\nafter",
       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXX",
       "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
       "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'),
+      "GET / HTTP/1.1\r\nA: b\nc: d\r\n\r\n",
+      "GET / HTTP/1.1\r\r\n\n",
+      "GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n",
+      "POST /c HTTP/1.1\r\nExpect: 100-continue\r\nTransfer-Encoding: x, chunked\r\n\r\n0\r\n\r\n",
+      "GET /caf\xE9 HTTP/1.1\r\nX-L: caf\xE9\r\n\r\n",
   };
   std::mt19937 random(7);
   for (const std::string& request : requests) {
@@ -110,6 +116,31 @@ TEST(ProxyRequestReader, WhatAFailedReadMeansInEachPhase) {
     const Outcome outcome = read_in_pieces(c.sent, {kProxyReadSize}, c.failure);
     EXPECT_EQ(outcome.state, c.state);
     EXPECT_EQ(outcome.rejection, c.rejection);
+  }
+}
+
+TEST(ProxyRequestReader, AClientWaitingToSendItsBodyIsToldToGoOnOnce) {
+  const struct {
+    std::string head;
+    bool told;
+    State state;
+  } cases[] = {
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", true, State::Reading},
+      {"POST / HTTP/1.1\r\nExpect: 100-CONTINUE\r\nTransfer-Encoding: chunked\r\n\r\n", true, State::Reading},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\nhello", false, State::Complete},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 0\r\n\r\n", false, State::Complete},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 4194305\r\n\r\n", false, State::Rejected},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nTransfer-Encoding: gzip\r\n\r\n", false, State::Rejected},
+      {"POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", false, State::Reading},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", false, State::Reading},
+      {"CONNECT h:443 HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", false, State::Complete},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    ProxyRequestReader reader;
+    EXPECT_EQ(reader.feed(c.head), c.state);
+    EXPECT_EQ(reader.take_continue(), c.told);
+    EXPECT_FALSE(reader.take_continue()) << "only once";
   }
 }
 

@@ -119,7 +119,7 @@ TEST(ProxyRules, UpstreamUrlAndTheWebPageGuard) {
   EXPECT_EQ(upstream_url("https://h/x", {}), "https://h/x");
   EXPECT_EQ(upstream_url("/ping", {}), "http://127.0.0.1/ping");
   EXPECT_EQ(upstream_url("/ping", {{"host", "api.test:81"}}), "http://api.test:81/ping");
-  EXPECT_EQ(upstream_url("HTTP://h/x", {{"host", "a"}}), "http://aHTTP://h/x") << "only the exact lower-case schemes";
+  EXPECT_EQ(upstream_url("HTTP://h/x", {{"host", "a"}}), "HTTP://h/x") << "the scheme in any case";
 
   struct Case {
     const char* host;
@@ -146,21 +146,61 @@ TEST(ProxyRules, RecordedHeadersAreCleanedThenRedactedByTheCleanedName) {
                                {":", "dropped"},
                                {"Cookie", ""},
                                {"X-Plain", "a\r\nb"},
-                               {"X-Plain", "again"}};
+                               {"X-Plain", "again"},
+                               {"X-Latin", "caf\xE9"}};
   const std::vector<KeyValueItem> expected{{"Authorization", "[REDACTED]", true},
                                            {"Cookie", "[REDACTED]", true},
                                            {"Cookie", "", true},
                                            {"X-Plain", "ab", true},
-                                           {"X-Plain", "again", true}};
+                                           {"X-Plain", "again", true},
+                                           {"X-Latin", "caf\xEF\xBF\xBD", true}};
   EXPECT_EQ(recorded_headers(headers), expected);
 
+  const std::vector<std::string> none;
   for (const char* name : {"Host", "connection", "Content-Length", "proxy-connection", "Transfer-Encoding",
-                           "Proxy-Authorization", "accept-encoding"})
-    EXPECT_TRUE(is_dropped_upstream(name)) << name;
-  for (const char* name : {"authorization", "cookie", "te", "x-host"}) EXPECT_FALSE(is_dropped_upstream(name)) << name;
-  for (const char* name : {"Connection", "content-length", "Content-Encoding", "transfer-encoding"})
-    EXPECT_TRUE(is_dropped_downstream(name)) << name;
-  EXPECT_FALSE(is_dropped_downstream("set-cookie"));
+                           "Proxy-Authorization", "accept-encoding", "TE", "Upgrade", "Keep-Alive", "Expect"})
+    EXPECT_TRUE(is_dropped_upstream(name, none)) << name;
+  for (const char* name : {"authorization", "cookie", "x-host"})
+    EXPECT_FALSE(is_dropped_upstream(name, none)) << name;
+  std::vector<std::string> options;
+  add_connection_options("close, X-Secret ,,x-other", options);
+  EXPECT_EQ(options, (std::vector<std::string>{"close", "x-secret", "x-other"}));
+  EXPECT_TRUE(is_dropped_upstream("x-SECRET", options));
+  EXPECT_TRUE(is_hop_by_hop("X-Other", options));
+  for (const char* name : {"set-cookie", "content-encoding", "content-length"})
+    EXPECT_FALSE(is_hop_by_hop(name, options)) << name;
+}
+
+TEST(ProxyRules, TheTargetGoesUpAsWrittenTheUrlIsRecordedWithoutItsPassword) {
+  const struct {
+    std::string target;
+    std::optional<std::string> raw;
+  } targets[] = {
+      {"/caf\xE9?q=\xC3\xA9", "/caf\xE9?q=\xC3\xA9"},
+      {"http://h:1/a/../b%2F?x#frag", "/a/../b%2F?x"},
+      {"HTTPS://h", "/"},
+      {"http://h?q", "/?q"},
+      {"http://h\\x", std::nullopt},
+      {"http:h/x", std::nullopt},
+      {std::string("/a\0b", 4), std::nullopt},
+      {"/a\x01", std::nullopt},
+  };
+  for (const auto& t : targets) {
+    SCOPED_TRACE(t.target);
+    EXPECT_EQ(raw_request_target(t.target), t.raw);
+  }
+  const struct {
+    const char* url;
+    const char* shown;
+  } urls[] = {
+      {"http://alice:PASSWORD@host/x", "http://alice:[REDACTED]@host/x"},
+      {"https://a:b:c@host:8080/", "https://a:[REDACTED]@host:8080/"},
+      {"http://alice@host/x", "http://alice@host/x"},
+      {"http://alice:@host/x", "http://alice:@host/x"},
+      {"http://host:80/p?u=a:b@c", "http://host:80/p?u=a:b@c"},
+      {"http://h/caf\xE9", "http://h/caf\xEF\xBF\xBD"},
+  };
+  for (const auto& u : urls) EXPECT_EQ(recorded_url(u.url), u.shown) << u.url;
 }
 
 TEST(ProxyRules, RecordingKeepsTheNewest500AndAnnouncesEachEntry) {

@@ -242,6 +242,28 @@ TEST(ProxyTunnel, TargetsThatCannotBeReached) {
   }
 }
 
+// A tunnel back into the proxy would loop, each round taking two more descriptors.
+TEST(ProxyTunnel, ATunnelToTheProxysOwnAddressIsRefusedUnderEverySpelling) {
+  test::RunningProxy proxy;
+  const std::string port = std::to_string(proxy.port());
+  const std::string refusal = "Korvesta CONNECT Upstream Error: refused to connect to 127.0.0.1:" + port +
+                              ", the proxy's own address";
+  const std::string targets[] = {"127.0.0.1:" + port, "localhost:" + port, "0.0.0.0:" + port, "127.1:" + port,
+                                 "[::ffff:127.0.0.1]:" + port};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    const auto result = test::run_script(proxy.port(), {{"CONNECT " + target + " HTTP/1.1\r\n\r\n"}});
+    EXPECT_EQ(result.received, plain(502, "Bad Gateway", refusal));
+  }
+  const auto entries = proxy.settled_entries();
+  ASSERT_EQ(entries.size(), std::size(targets)) << "each refusal recorded once, and nothing came back round";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].status, 502);
+    EXPECT_EQ(entries[i].url, targets[i]);
+    EXPECT_EQ(entries[i].response_body_preview, refusal);
+  }
+}
+
 TEST(ProxyTunnel, AnExcludedTunnelWorksAndLeavesNoEntry) {
   test::LoopbackHttpServer upstream([](const test::RecordedRequest&) { return test::reply(200, {}, "quiet"); });
   test::RunningProxy proxy(test::quick_proxy_tuning(), {"127.0.0.1"});
