@@ -251,9 +251,27 @@ bool ProxyRequestReader::parse_header_line(std::string_view line) {
   return true;
 }
 
+namespace {
+
+// A path's Host becomes the authority of the URL sent upstream, so it may name a host and port
+// only: userinfo or a path in it would change where, or as whom, the request goes.
+bool is_plain_authority(std::string_view host) {
+  return std::none_of(host.begin(), host.end(), [](char c) {
+    return c == '@' || c == '/' || c == '?' || c == '#' || c == '\\' || c == ' ' || c == '\t';
+  });
+}
+
+}  // namespace
+
 // A target the proxy can forward: a path, or an absolute http or https URL.
 void ProxyRequestReader::check_target() {
-  if (request_.target.front() == '/' || is_http_absolute_target(request_.target)) return;
+  if (request_.target.front() == '/') {
+    for (const auto& [name, value] : request_.headers) {
+      if (equals_ascii_nocase(name, "host") && !is_plain_authority(value)) return reject_bad("Invalid Host header.");
+    }
+    return;
+  }
+  if (is_http_absolute_target(request_.target)) return;
   if (!target_scheme(request_.target).empty())
     return reject_bad("Only http and https URLs can be requested through the proxy.");
   reject_bad("Request target must be a path beginning with / or an absolute URL.");
