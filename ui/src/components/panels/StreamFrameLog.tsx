@@ -2,6 +2,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { ArrowDownLeft, ArrowUpRight, Info } from "lucide-react";
 import { useRef } from "react";
 import type { StreamFrame } from "../../types";
+import type { Dictionary } from "../../i18n";
 
 // Estimated height of one log row, and rows drawn beyond the visible ones on each side.
 const ROW_HEIGHT_PX = 52;
@@ -30,7 +31,7 @@ function FrameRow({ frame }: { frame: StreamFrame }) {
 }
 
 // The frames newest first; only the visible rows (and a few around them) are drawn.
-export function StreamFrameLog({ frames }: { frames: StreamFrame[] }) {
+export function StreamFrameLog({ t, frames }: { t: Dictionary; frames: StreamFrame[] }) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: frames.length,
@@ -40,7 +41,7 @@ export function StreamFrameLog({ frames }: { frames: StreamFrame[] }) {
     getItemKey: (index) => frames[index].id,
   });
   if (frames.length === 0) {
-    return <div className="flex flex-1 items-center justify-center text-xs text-slate-500">0 frames</div>;
+    return <div className="flex flex-1 items-center justify-center text-xs text-slate-500">{t.streamNoFrames}</div>;
   }
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-auto" data-testid="stream-log">
