@@ -114,6 +114,24 @@ describe("ImportDialog", () => {
     await waitFor(() => expect(onClose).toHaveBeenCalled());
   });
 
+  it("ignores clicks and pasted text while an import runs, also before the busy state is drawn", async () => {
+    let finish!: (failure: string | null) => void;
+    const onSpec = vi.fn(() => new Promise<string | null>((resolve) => (finish = resolve)));
+    render(<ImportDialog t={en} onCurl={vi.fn()} onSpec={onSpec} onClose={vi.fn()} />);
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "openapi: 3.0.3" } });
+    act(() => {
+      fireEvent.click(byTestId("import-spec")[0]);
+      fireEvent.click(byTestId("import-spec")[0]);
+    });
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "a second spec" } });
+    fireEvent.click(byTestId("import-spec")[0]);
+    expect(onSpec).toHaveBeenCalledTimes(1);
+    expect(byTestId("import-text")[0]).toHaveProperty("value", "openapi: 3.0.3");
+    await act(async () => finish("Invalid input: not a spec"));
+    fireEvent.click(byTestId("import-spec")[0]);
+    expect(onSpec).toHaveBeenCalledTimes(2);
+  });
+
   it("an import that finishes after the dialog was closed closes nothing", async () => {
     let finish!: (failure: string | null) => void;
     const onCurl = vi.fn(() => new Promise<string | null>((resolve) => (finish = resolve)));

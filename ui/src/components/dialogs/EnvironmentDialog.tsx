@@ -61,12 +61,22 @@ export function EnvironmentDialog({ t, environments, onSave, onClose }: Environm
       headerExtra={<DynamicVarsPopover t={t} />}
       footer={<SaveFooter t={t} saving={saving} onCancel={onClose} onSave={() => void save()} testId="env-save" />}
     >
-      <div className="mb-3 flex flex-wrap gap-1.5">
+      {/* Add Row sits above the rows and the dialog keeps its top, so the button stays under the pointer. */}
+      <div className="mb-3 flex flex-wrap items-center gap-1.5">
         {draft.profiles.map((p) => (
           <button key={p.id} type="button" className={TOGGLE(p.id === selectedId)} onClick={() => setSelectedId(p.id)} data-profile={p.id}>
             {p.name}
           </button>
         ))}
+        <button
+          type="button"
+          className={`${BUTTON} ml-auto`}
+          onClick={() => changeVariables((vars) => [...vars, { key: "", value: "", secret: false, enabled: true }])}
+          data-testid="env-add"
+        >
+          <Plus size={13} />
+          {t.addRow}
+        </button>
       </div>
       <div className="flex flex-col gap-1.5">
         {(profile?.variables ?? []).map((v, index) => {
@@ -98,15 +108,6 @@ export function EnvironmentDialog({ t, environments, onSave, onClose }: Environm
             </div>
           );
         })}
-        <button
-          type="button"
-          className={`${BUTTON} self-start`}
-          onClick={() => changeVariables((vars) => [...vars, { key: "", value: "", secret: false, enabled: true }])}
-          data-testid="env-add"
-        >
-          <Plus size={13} />
-          {t.addRow}
-        </button>
         {error ? <FailureNote t={t} text={error} className="text-xs text-rose-400" testId="dialog-error" /> : null}
       </div>
     </Modal>

@@ -19,7 +19,7 @@ const BODY_PLACEHOLDER = '{"model":"gpt","stream":true}';
 
 // A console for one WebSocket or SSE session; its state is lost when the mode is left, while
 // the core session runs on until it ends or the program exits.
-export function StreamPanel({ t, store, state }: PanelProps) {
+export function StreamPanel({ t, locale, store, state }: PanelProps) {
   const [protocol, setProtocol] = useState<StreamProtocol>("ws");
   const [url, setUrl] = useState(DEFAULT_STREAM_URL.ws);
   const [method, setMethod] = useState("GET");
@@ -140,7 +140,7 @@ export function StreamPanel({ t, store, state }: PanelProps) {
         </div>
       )}
 
-      <StreamFrameLog t={t} frames={frames} />
+      <StreamFrameLog t={t} locale={locale} frames={frames} />
     </div>
   );
 }

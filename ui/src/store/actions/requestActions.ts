@@ -74,7 +74,7 @@ export function pinBaseline(store: UiStore, requestId: string, bodyFormatted: st
         statusText: response.statusText,
         finalUrl: response.finalUrl,
         envName: activeEnvName(state.environments),
-        pinnedAt: new Date().toLocaleTimeString(),
+        pinnedAt: new Date().toLocaleTimeString(state.locale),
       },
     }),
   );
