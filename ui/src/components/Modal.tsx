@@ -19,10 +19,7 @@ interface ModalProps {
 export function Modal(props: ModalProps) {
   const { title, closeLabel, onClose, children, size = "w-[36rem] max-h-[85vh]", icon, headerExtra, footer, anchorTop = false } = props;
   return (
-    <div
-      className={`fixed inset-0 z-40 flex justify-center p-4 ${anchorTop ? "items-start pt-[8vh]" : "items-center"}`}
-      data-testid="modal-overlay"
-    >
+    <div className={`fixed inset-0 z-40 flex justify-center p-4 ${anchorTop ? "items-start pt-[8vh]" : "items-center"}`}>
       <div className="kv-backdrop" onClick={onClose} />
       <div
         role="dialog"
