@@ -87,7 +87,7 @@ describe("the load benchmark in the real window", () => {
     const report = await driver.wait(until.elementLocated(By.css('[data-testid="bench-report"]')), UI_MS);
     const progress = await text(await driver.findElement(By.css('[data-testid="bench-progress-count"]')));
     assert.equal(progress, `${TOTAL} / ${TOTAL} (100%)`, "the last progress message stays shown");
-    assert.match(await text(await driver.findElement(By.css('[data-testid="bench-progress-qps"]'))), /^[\d.]+ req\/s$/);
+    assert.match(await text(await driver.findElement(By.css('[data-testid="bench-progress-qps"]'))), /^[\d.]+ 次\/秒$/);
     assert.equal(target.state.requests, TOTAL);
 
     const cards = await report.findElements(By.css('[data-testid="bench-card"]'));
