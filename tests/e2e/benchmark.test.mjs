@@ -79,7 +79,7 @@ describe("the load benchmark in the real window", () => {
   test("a run against a loopback server shows its progress, the report cards and the histogram", async () => {
     const { driver } = app;
     const panel = await driver.wait(until.elementLocated(By.css('[data-testid="bench-panel"]')), UI_MS);
-    assert.match(await text(await panel.findElement(By.css('[data-testid="bench-target"]'))), /^Target: GET http:\/\/127\.0\.0\.1:\d+\/load$/);
+    assert.match(await text(await panel.findElement(By.css('[data-testid="bench-target"]'))), /^目标：GET http:\/\/127\.0\.0\.1:\d+\/load$/);
     await setField(driver, '[data-testid="bench-total"]', String(TOTAL));
     await setField(driver, '[data-testid="bench-concurrency"]', String(CONCURRENCY));
     await driver.findElement(By.css('[data-testid="bench-start"]')).click();
@@ -87,7 +87,7 @@ describe("the load benchmark in the real window", () => {
     const report = await driver.wait(until.elementLocated(By.css('[data-testid="bench-report"]')), UI_MS);
     const progress = await text(await driver.findElement(By.css('[data-testid="bench-progress-count"]')));
     assert.equal(progress, `${TOTAL} / ${TOTAL} (100%)`, "the last progress message stays shown");
-    assert.match(await text(await driver.findElement(By.css('[data-testid="bench-progress-qps"]'))), /^[\d.]+ req\/s$/);
+    assert.match(await text(await driver.findElement(By.css('[data-testid="bench-progress-qps"]'))), /^[\d.]+ 次\/秒$/);
     assert.equal(target.state.requests, TOTAL);
 
     const cards = await report.findElements(By.css('[data-testid="bench-card"]'));

@@ -77,7 +77,7 @@ describe("the mock server in the real window", () => {
     await driver.findElement(By.css('[data-mode="mock"]')).click();
     await driver.wait(async () => {
       const lines = await driver.findElements(By.css('[data-testid="mock-rule-hits"]'));
-      return lines.length > 0 && (await textOf(lines[0])).endsWith(": 1");
+      return lines.length > 0 && (await textOf(lines[0])).endsWith("：1");
     }, UI_MS);
     const running = await driver.findElement(By.css('[data-testid="mock-state"]'));
     assert.equal(await textOf(running), `http://127.0.0.1:${port}`);

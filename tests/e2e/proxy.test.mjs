@@ -78,7 +78,7 @@ describe("the capture proxy in the real window", () => {
     await driver.findElement(By.css('[data-testid="proxy-replay"]')).click();
     const url = await driver.wait(until.elementLocated(By.css('input[aria-label="URL"]')), UI_MS);
     await driver.wait(async () => (await url.getAttribute("value")) === target, UI_MS);
-    const name = await driver.findElement(By.css('input[aria-label="Request name"]')).getAttribute("value");
-    assert.equal(name, "Replay GET");
+    const name = await driver.findElement(By.css('input[aria-label="请求名称"]')).getAttribute("value");
+    assert.equal(name, "重放 GET");
   });
 });

@@ -135,7 +135,7 @@ describe("the collection runner in the real window", () => {
     }, UI_MS, "two step cards");
     assert.match(await text(cards[0]), /Log In/);
     assert.match(await text(cards[1]), new RegExp(`127\\.0\\.0\\.1:${peer.port}/echo\\?s=sess-1`));
-    assert.match(await text(cards[1]), /status_equals \(200\)/);
+    assert.match(await text(cards[1]), /状态码等于 \(200\)/);
     const summary = await text(await driver.findElement(By.css('[data-testid="runner-summary"]')));
     assert.match(summary, /2\/2/);
     assert.ok(peer.seen.includes("/echo?s=sess-1"), peer.seen.join(", "));

@@ -54,12 +54,12 @@ export const tests = {
     const card = page.locator('[data-testid="collection-card"][data-file="payments-api.yaml"]');
     await card.waitFor();
     assert.equal(await field.count(), 0);
-    assert.ok((await card.textContent()).includes("Sample Request"));
+    assert.ok((await card.textContent()).includes("示例请求"));
 
     const starter = page.locator('[data-testid="collection-card"][data-file="starter-api.yaml"]');
     await starter.getByRole("button", { name: "Starter API" }).click();
     assert.equal(await starter.getByText("Health Check").count(), 0);
-    assert.equal(await card.getByText("Sample Request").count(), 1);
+    assert.equal(await card.getByText("示例请求").count(), 1);
 
     await card.getByRole("button", { name: "Payments API" }).hover();
     page.once("dialog", (dialog) => {
@@ -73,7 +73,7 @@ export const tests = {
     page.once("dialog", (dialog) => dialog.accept());
     await card.getByTitle("移入回收站").click();
     await card.waitFor({ state: "detached" });
-    assert.equal(await page.getByTestId("toast").textContent(), "Moved payments-api.yaml to OS Trash");
+    assert.equal(await page.getByTestId("toast").textContent(), "已将 payments-api.yaml 移入操作系统回收站");
   },
 
   async "lists a sent request in the history and opens it again"({ page }) {

@@ -32,7 +32,7 @@ export const tests = {
 
     await tab(page, "headers").click();
     await tabPanel(page).getByRole("button", { name: "添加一行" }).click();
-    await tabPanel(page).getByPlaceholder("Header").last().fill("X-Trace");
+    await tabPanel(page).getByPlaceholder("请求头").last().fill("X-Trace");
     assert.equal(await tab(page, "headers").getByTestId("tab-count").textContent(), "2");
 
     await tab(page, "auth").click();
@@ -41,13 +41,13 @@ export const tests = {
 
     await tab(page, "body").click();
     await tabPanel(page).getByRole("button", { name: "原始文本" }).click();
-    assert.equal(await tabPanel(page).getByLabel("Content-Type").inputValue(), "text/plain");
+    assert.equal(await tabPanel(page).getByLabel("内容类型").inputValue(), "text/plain");
     await tabPanel(page).getByRole("button", { name: "JSON" }).click();
     await tabPanel(page).locator("textarea").fill('{"a": 1}');
 
     await tab(page, "graphql").click();
     await tabPanel(page).getByPlaceholder(/query GetUser/).fill("{ me { id } }");
-    assert.equal(await page.getByLabel("Method").inputValue(), "POST");
+    assert.equal(await page.getByLabel("请求方法").inputValue(), "POST");
     assert.equal(await tabPanel(page).getByPlaceholder('{"id": "1"}').inputValue(), "{}");
 
     await tab(page, "assertions").click();
@@ -131,9 +131,42 @@ export const tests = {
     assert.ok(curl.startsWith("curl -X POST 'http://127.0.0.1:9099/api/items'"));
     assert.ok(curl.includes("Bearer ••••••••") && !curl.includes("kq-lab-sample-key"));
 
-    await page.getByLabel("Request name").fill("Create Resource v2");
+    await page.getByLabel("请求名称").fill("Create Resource v2");
     await page.getByRole("button", { name: "保存" }).click();
-    assert.equal(await page.getByTestId("toast").textContent(), "Saved starter-api.yaml");
+    assert.equal(await page.getByTestId("toast").textContent(), "已保存 starter-api.yaml");
     await page.getByRole("button", { name: "Create Resource v2" }).waitFor();
+  },
+
+  async "in English at the narrowest window the request tabs all show, with no scrollbar"({ page, shot }) {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.getByTestId("language-button").click();
+    await tab(page, "extract").getByText("Extract").waitFor();
+    // Counts on three tabs make the strip its widest.
+    await tab(page, "extract").click();
+    await tabPanel(page).getByRole("button", { name: "Add Row" }).click();
+    const strip = page.getByRole("tablist");
+    const fit = await strip.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const out = [...el.children].filter((t) => {
+        const r = t.getBoundingClientRect();
+        return r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.bottom > box.bottom + 0.5;
+      });
+      return { scrolls: el.scrollWidth > el.clientWidth, out: out.map((t) => t.textContent) };
+    });
+    await shot("tabs-1024-en.png");
+    assert.deepEqual(fit, { scrolls: false, out: [] });
+  },
+
+  async "the environment dialog keeps its top and its Add Row button still as rows are added"({ page }) {
+    await page.getByTitle("环境").first().click();
+    const dialog = page.getByRole("dialog");
+    const add = dialog.getByTestId("env-add");
+    const spots = [];
+    for (let i = 0; i < 4; i += 1) {
+      spots.push([(await dialog.boundingBox()).y, (await add.boundingBox()).y]);
+      await add.click();
+    }
+    assert.equal(await dialog.getByTestId("env-row").count(), 6);
+    assert.deepEqual(new Set(spots.map((s) => s.join())).size, 1, JSON.stringify(spots));
   },
 };

@@ -1,16 +1,16 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { isDesktopShell } from "../bridge/bridge";
-import { dictionaryFor, type Locale } from "../i18n";
+import { dictionaryFor } from "../i18n";
 import { MODES } from "../modes";
 import * as sidebarActions from "../store/actions/sidebarActions";
-import { errorText } from "../api/errorText";
 import { applyExtractedVars, selectEnvironment } from "../store/actions/environmentActions";
 import * as requestActions from "../store/actions/requestActions";
 import { activeEnvName, activeEnvVars, allProfileVars } from "../store/derived";
 import { applyLocale, applyTheme, loadLocale, loadTheme, nextTheme, toggleLocale, type Theme } from "../store/prefs";
+import { notifyFailure } from "../store/texts";
 import { startUp } from "../store/startup";
 import { editActiveRequest, hasUnsavedEdits, isSending, openRequest, outcomeOf } from "../store/requestMemory";
-import { chain, createUiStore, type UiStore } from "../store/uiStore";
+import { chain, createUiStore, initialUiState, type UiStore } from "../store/uiStore";
 import { DialogHost, NO_DIALOGS, type DialogFlags } from "./DialogHost";
 import { HeaderBar } from "./HeaderBar";
 import { ModePanel } from "./panels/ModePanel";
@@ -19,11 +19,11 @@ import { Toast } from "./Toast";
 import { RequestWorkbench } from "./workbench/RequestWorkbench";
 
 export function AppRoot({ store: given }: { store?: UiStore }) {
-  const [store] = useState(() => given ?? createUiStore());
+  const [store] = useState(() => given ?? createUiStore(initialUiState(loadLocale())));
   const state = useSyncExternalStore(store.subscribe, store.get);
   const [theme, setTheme] = useState<Theme>(() => loadTheme());
-  const [locale, setLocale] = useState<Locale>(() => loadLocale());
   const [dialogs, setDialogs] = useState<DialogFlags>(NO_DIALOGS);
+  const locale = state.locale;
   const t = dictionaryFor(locale);
 
   useEffect(() => applyTheme(theme), [theme]);
@@ -48,7 +48,7 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
         theme={theme}
         onCycleTheme={() => setTheme(nextTheme(theme))}
         locale={locale}
-        onToggleLocale={() => setLocale(toggleLocale(locale))}
+        onToggleLocale={() => store.update({ locale: toggleLocale(locale) })}
         onOpenSettings={() => setDialogs({ ...NO_DIALOGS, settings: true })}
       />
       <div className="flex min-h-0 flex-1">
@@ -76,7 +76,6 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
           {mode.id === "http" ? (
             <RequestWorkbench
               t={t}
-              locale={locale}
               activeRequest={active}
               unsaved={hasUnsavedEdits(state, active.id)}
               activeEnvVars={variables}
@@ -93,11 +92,11 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
               pinBaseline={(text) => requestActions.pinBaseline(store, active.id, text)}
               clearBaseline={() => requestActions.clearBaseline(store, active.id)}
               applyExtractedVars={(results) =>
-                void applyExtractedVars(store, results).catch((failure) => store.notify(errorText(failure)))
+                void applyExtractedVars(store, results).catch((failure) => notifyFailure(store, failure))
               }
               setAutoApplyExtractors={(autoApplyExtractors) => store.update({ autoApplyExtractors })}
               notify={store.notify}
-              copyFailed={(failure) => store.notify(requestActions.copyFailedText(failure))}
+              copyFailed={(failure) => store.notify(requestActions.copyFailedText(t, failure))}
             />
           ) : (
             <ModePanel key={mode.id} mode={mode.id} t={t} locale={locale} store={store} state={state} />
@@ -105,7 +104,7 @@ export function AppRoot({ store: given }: { store?: UiStore }) {
         </main>
       </div>
       <Toast text={state.toast} />
-      <DialogHost t={t} locale={locale} flags={dialogs} store={store} state={state} onClose={() => setDialogs(NO_DIALOGS)} />
+      <DialogHost t={t} flags={dialogs} store={store} state={state} onClose={() => setDialogs(NO_DIALOGS)} />
     </div>
   );
 }

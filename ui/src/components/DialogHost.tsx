@@ -1,6 +1,6 @@
 import { isDesktopShell } from "../bridge/bridge";
 import { checkForUpdate, downloadAndInstallUpdate, relaunchApp } from "../api/updater";
-import type { Dictionary, Locale } from "../i18n";
+import type { Dictionary } from "../i18n";
 import { saveEnvironmentsFromDialog, saveSettingsFromDialog } from "../store/actions/dialogSaves";
 import { importCurl, importSpec } from "../store/actions/importActions";
 import type { UiState, UiStore } from "../store/uiStore";
@@ -24,7 +24,6 @@ const SHELL_UPDATER: UpdaterActions = { check: checkForUpdate, downloadAndInstal
 
 interface DialogHostProps {
   t: Dictionary;
-  locale: Locale;
   flags: DialogFlags;
   store: UiStore;
   state: UiState;
@@ -33,12 +32,11 @@ interface DialogHostProps {
 }
 
 // Each dialog starts from fresh state whenever it opens, since it is mounted only while open.
-export function DialogHost({ t, locale, flags, store, state, onClose, updater = SHELL_UPDATER }: DialogHostProps) {
+export function DialogHost({ t, flags, store, state, onClose, updater = SHELL_UPDATER }: DialogHostProps) {
   if (flags.environments) {
     return (
       <EnvironmentDialog
         t={t}
-        locale={locale}
         environments={state.environments}
         onSave={(environments) => saveEnvironmentsFromDialog(store, environments)}
         onClose={onClose}

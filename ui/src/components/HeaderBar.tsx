@@ -1,7 +1,8 @@
 import { Eye, Languages, Moon, Settings, Sun } from "lucide-react";
 import type { Dictionary, Locale } from "../i18n";
 import { MODES } from "../modes";
-import type { Theme } from "../store/prefs";
+import { formatText } from "../i18n/format";
+import { nextTheme, type Theme } from "../store/prefs";
 import type { ModeId } from "../store/uiStore";
 import type { EnvironmentsFile } from "../types";
 
@@ -33,6 +34,8 @@ export function HeaderBar(props: HeaderBarProps) {
   const { t, theme } = props;
   const look = THEME_LOOK[theme];
   const ThemeIcon = look.icon;
+  // The tooltip says what a click does; the label names the theme shown now.
+  const switchTitle = formatText(t.switchTheme, { theme: t[THEME_LOOK[nextTheme(theme)].labelKey] });
   return (
     <header className="flex h-12 shrink-0 items-center gap-3 border-b border-slate-800 bg-slate-900 px-3">
       <div className="flex shrink-0 items-center gap-2">
@@ -87,7 +90,7 @@ export function HeaderBar(props: HeaderBarProps) {
           type="button"
           data-testid="theme-button"
           data-theme-value={theme}
-          title={t[look.labelKey]}
+          title={switchTitle}
           onClick={props.onCycleTheme}
           className={iconButton}
         >
@@ -97,7 +100,7 @@ export function HeaderBar(props: HeaderBarProps) {
         <button
           type="button"
           data-testid="language-button"
-          title="Switch Language"
+          title={t.switchLanguage}
           onClick={props.onToggleLocale}
           className={iconButton}
         >

@@ -13,14 +13,14 @@ describe("MethodSelect", () => {
     ["a listed method", "POST", ["GET", "POST", "ANY"]],
     ["a method the list lacks, shown first", "PROPFIND", ["PROPFIND", "GET", "POST", "ANY"]],
   ])("offers the list for %s", (_, value, expected) => {
-    render(<MethodSelect methods={METHODS} value={value} onChange={() => {}} />);
+    render(<MethodSelect methods={METHODS} value={value} label="Method" onChange={() => {}} />);
     expect(options()).toEqual(expected);
     expect(screen.getByLabelText<HTMLSelectElement>("Method").value).toBe(value);
   });
 
   it("hands the picked method on", () => {
     const onChange = vi.fn();
-    render(<MethodSelect methods={METHODS} value="GET" onChange={onChange} />);
+    render(<MethodSelect methods={METHODS} value="GET" label="Method" onChange={onChange} />);
     fireEvent.change(screen.getByLabelText("Method"), { target: { value: "ANY" } });
     expect(onChange).toHaveBeenCalledWith("ANY");
   });

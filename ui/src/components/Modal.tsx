@@ -11,12 +11,15 @@ interface ModalProps {
   icon?: ReactNode;
   headerExtra?: ReactNode;
   footer?: ReactNode;
+  // A dialog whose content grows (rows added) keeps its top edge still instead of re-centring.
+  anchorTop?: boolean;
 }
 
 // A dialog drawn over a full-window backdrop.
-export function Modal({ title, closeLabel, onClose, children, size = "w-[36rem] max-h-[85vh]", icon, headerExtra, footer }: ModalProps) {
+export function Modal(props: ModalProps) {
+  const { title, closeLabel, onClose, children, size = "w-[36rem] max-h-[85vh]", icon, headerExtra, footer, anchorTop = false } = props;
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center p-4">
+    <div className={`fixed inset-0 z-40 flex justify-center p-4 ${anchorTop ? "items-start pt-[8vh]" : "items-center"}`}>
       <div className="kv-backdrop" onClick={onClose} />
       <div
         role="dialog"

@@ -60,6 +60,7 @@ export function SnippetDialog({ t, request, variables, onClose, onCopyFailed }: 
           </div>
           <pre
             data-testid="snippet-code"
+            translate="no"
             className="min-h-0 flex-1 overflow-auto rounded-md bg-slate-950 p-3 font-mono text-xs break-all whitespace-pre-wrap text-slate-200"
           >
             {code}

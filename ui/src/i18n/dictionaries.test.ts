@@ -4,8 +4,8 @@ import { dictionaryFor } from "./index";
 import { zhCN } from "./zhCN";
 
 describe("dictionaries", () => {
-  it("carry the same 182 keys in the same order", () => {
-    expect(Object.keys(en)).toHaveLength(182);
+  it("carry the same 256 keys in the same order", () => {
+    expect(Object.keys(en)).toHaveLength(256);
     expect(Object.keys(zhCN)).toEqual(Object.keys(en));
   });
 

@@ -1,3 +1,4 @@
+import type { DictKey } from "../i18n";
 import type { AuthConfig, BodyConfig, EnvVariable, HttpRequestSpec, KeyValueItem } from "../types";
 import { randomBytes, randomChars, randomUuid } from "./random";
 import { SecretMask } from "./secretMask";
@@ -13,20 +14,19 @@ const REFERENCE = /\{\{\s*([^}]+?)\s*\}\}/g;
 
 export interface DynamicVarInfo {
   token: string;
-  labelEn: string;
-  labelZh: string;
+  labelKey: DictKey;
 }
 
 export const DYNAMIC_VARS: DynamicVarInfo[] = [
-  { token: "{{$uuid}}", labelEn: "Random UUID v4", labelZh: "随机 UUID v4" },
-  { token: "{{$guid}}", labelEn: "Random GUID (UUID alias)", labelZh: "随机 GUID (UUID 别名)" },
-  { token: "{{$timestamp}}", labelEn: "Unix timestamp (sec)", labelZh: "Unix 秒级时间戳" },
-  { token: "{{$timestampMs}}", labelEn: "Unix timestamp (ms)", labelZh: "Unix 毫秒时间戳" },
-  { token: "{{$isoTimestamp}}", labelEn: "ISO-8601 UTC timestamp", labelZh: "ISO-8601 UTC 时间" },
-  { token: "{{$randomInt}}", labelEn: "Random integer (1000–999999)", labelZh: "随机整数 (1000–999999)" },
-  { token: "{{$randomString}}", labelEn: "12-char alphanumeric", labelZh: "12 位随机字母数字" },
-  { token: "{{$randomHex}}", labelEn: "16-char lowercase hex", labelZh: "16 位小写十六进制" },
-  { token: "{{$randomEmail}}", labelEn: "Random test email", labelZh: "随机测试邮箱" },
+  { token: "{{$uuid}}", labelKey: "dynUuid" },
+  { token: "{{$guid}}", labelKey: "dynGuid" },
+  { token: "{{$timestamp}}", labelKey: "dynTimestamp" },
+  { token: "{{$timestampMs}}", labelKey: "dynTimestampMs" },
+  { token: "{{$isoTimestamp}}", labelKey: "dynIsoTimestamp" },
+  { token: "{{$randomInt}}", labelKey: "dynRandomInt" },
+  { token: "{{$randomString}}", labelKey: "dynRandomString" },
+  { token: "{{$randomHex}}", labelKey: "dynRandomHex" },
+  { token: "{{$randomEmail}}", labelKey: "dynRandomEmail" },
 ];
 
 const DYNAMIC_VALUES: Record<string, () => string> = {

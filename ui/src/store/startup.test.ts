@@ -46,7 +46,7 @@ function fakeApi(overrides: Partial<StartupApi> = {}) {
 
 describe("start-up", () => {
   it("applies every answer, then subscribes proxy-entry before mock-hit", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const { api, order } = fakeApi();
     await startUp(store, api).done;
     const s = store.get();
@@ -62,7 +62,7 @@ describe("start-up", () => {
   });
 
   it("applies nothing and subscribes nothing when one call fails", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const before = store.get();
     const { api, order } = fakeApi({
       initWorkspace: () => Promise.reject({ code: "WORKSPACE_ERROR", message: "Workspace error: folder is read-only" }),
@@ -72,12 +72,12 @@ describe("start-up", () => {
     expect(s.collections).toBe(before.collections);
     expect(s.appInfo).toBeNull();
     expect(s.proxyStat).toBe(before.proxyStat);
-    expect(s.toast).toBe("Workspace error: folder is read-only");
+    expect(s.toast).toBe("Failed: Workspace error: folder is read-only");
     expect(order).toEqual([]);
   });
 
   it("keeps the initial selection for a workspace without collections", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const { api } = fakeApi({ initWorkspace: async () => ({ ...snapshot, collections: [] }) });
     await startUp(store, api).done;
     expect(store.get().activeCollectionId).toBe("starter-api");
@@ -85,7 +85,7 @@ describe("start-up", () => {
   });
 
   it("applies nothing when torn down before the answers arrive", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
     const { api, order } = fakeApi({ listHistory: () => gate.then(() => []) });
@@ -99,7 +99,7 @@ describe("start-up", () => {
   });
 
   it("ends a subscription that completes after teardown", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
     const { api, unsubscribed, order } = fakeApi();
@@ -119,7 +119,7 @@ describe("start-up", () => {
   it("batches events into the store and ends both subscriptions on teardown", async () => {
     vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
     try {
-      const store = createUiStore();
+      const store = createUiStore(initialUiState("en"));
       const { api, handlers, unsubscribed } = fakeApi();
       const startup = startUp(store, api);
       await startup.done;
@@ -147,11 +147,11 @@ describe("start-up", () => {
     const { api } = fakeApi({ initWorkspace: async () => (calls++, structuredClone(snapshot)) });
     requestStartupAnswersEarly(api);
     expect(calls).toBe(1);
-    const first = createUiStore();
+    const first = createUiStore(initialUiState("en"));
     await startUp(first, api).done;
     expect(first.get().collections.map((c) => c.id)).toEqual(["c1"]);
     expect(calls).toBe(1);
-    await startUp(createUiStore(), api).done;
+    await startUp(createUiStore(initialUiState("en")), api).done;
     expect(calls).toBe(2);
   });
 
@@ -159,9 +159,9 @@ describe("start-up", () => {
     const { api, order } = fakeApi({ listHistory: () => Promise.reject("history is gone") });
     requestStartupAnswersEarly(api);
     await new Promise((resolve) => setTimeout(resolve, 0));
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await startUp(store, api).done;
-    expect(store.get().toast).toBe("history is gone");
+    expect(store.get().toast).toBe("Failed: history is gone");
     expect(store.get().appInfo).toBeNull();
     expect(order).toEqual([]);
   });

@@ -1,5 +1,5 @@
 import * as commands from "../api/commands";
-import { errorText } from "../api/errorText";
+import { notifyFailure } from "./texts";
 import * as events from "../api/events";
 import { createFrameBatcher } from "../api/frameBatcher";
 import { mergeNewestFirst } from "../api/mergeNewestFirst";
@@ -110,7 +110,7 @@ export function startUp(store: UiStore, api: StartupApi = defaultStartupApi, ans
   };
 
   const done = run().catch((failure) => {
-    if (!tornDown) store.notify(errorText(failure));
+    if (!tornDown) notifyFailure(store, failure);
   });
 
   return {

@@ -1,3 +1,4 @@
+import type { Locale } from "../i18n";
 import { newRequestSpec } from "../lib/factory";
 import type {
   AppInfo,
@@ -31,6 +32,8 @@ export interface Baseline {
 
 export interface UiState {
   mode: ModeId;
+  // The interface language; the actions write their messages in it.
+  locale: Locale;
   appInfo: AppInfo | null;
   settings: AppSettings;
   workspacePath: string;
@@ -55,10 +58,11 @@ export interface UiState {
   toast: string | null;
 }
 
-export function initialUiState(): UiState {
+export function initialUiState(locale: Locale = "zh-CN"): UiState {
   const collections = [structuredClone(STARTER_COLLECTION)];
   return {
     mode: "http",
+    locale,
     appInfo: null,
     settings: structuredClone(UI_DEFAULT_SETTINGS),
     workspacePath: "./korvesta-workspace",

@@ -56,7 +56,7 @@ describe("EnvironmentDialog", () => {
   const valueTypes = () => byTestId("env-row").map((row) => row.querySelector<HTMLInputElement>('[data-field="value"]')!.type);
 
   it("reveals one row, masks a row made secret, forgets reveals when a row goes", () => {
-    render(<EnvironmentDialog t={en} locale="en" environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
+    render(<EnvironmentDialog t={en} environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
     expect(valueTypes()).toEqual(["password", "password", "text"]);
     fireEvent.click(byTestId("env-reveal")[1]);
     expect(valueTypes()).toEqual(["password", "text", "text"]);
@@ -67,7 +67,7 @@ describe("EnvironmentDialog", () => {
   });
 
   it("a revealed value whose secret box is unticked and ticked again is masked", () => {
-    render(<EnvironmentDialog t={en} locale="en" environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
+    render(<EnvironmentDialog t={en} environments={environments} onSave={vi.fn()} onClose={vi.fn()} />);
     fireEvent.click(byTestId("env-reveal")[0]);
     const secretBox = () => byTestId("env-row")[0].querySelector('[data-field="secret"]')!;
     fireEvent.click(secretBox());
@@ -79,7 +79,7 @@ describe("EnvironmentDialog", () => {
   it("saves the whole edited copy, and stays open with the failure text", async () => {
     const onSave = vi.fn(async () => "I/O error: disk full");
     const onClose = vi.fn();
-    render(<EnvironmentDialog t={en} locale="en" environments={environments} onSave={onSave} onClose={onClose} />);
+    render(<EnvironmentDialog t={en} environments={environments} onSave={onSave} onClose={onClose} />);
     fireEvent.click(screen.getByText("Prod"));
     fireEvent.click(byTestId("env-add")[0]);
     fireEvent.change(byTestId("env-row")[0].querySelector('[data-field="key"]')!, { target: { value: "host" } });
@@ -112,6 +112,24 @@ describe("ImportDialog", () => {
     expect(onSpec).toHaveBeenCalledWith(" curl h.io ");
     fireEvent.click(byTestId("import-curl")[0]);
     await waitFor(() => expect(onClose).toHaveBeenCalled());
+  });
+
+  it("ignores clicks and pasted text while an import runs, also before the busy state is drawn", async () => {
+    let finish!: (failure: string | null) => void;
+    const onSpec = vi.fn(() => new Promise<string | null>((resolve) => (finish = resolve)));
+    render(<ImportDialog t={en} onCurl={vi.fn()} onSpec={onSpec} onClose={vi.fn()} />);
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "openapi: 3.0.3" } });
+    act(() => {
+      fireEvent.click(byTestId("import-spec")[0]);
+      fireEvent.click(byTestId("import-spec")[0]);
+    });
+    fireEvent.change(byTestId("import-text")[0], { target: { value: "a second spec" } });
+    fireEvent.click(byTestId("import-spec")[0]);
+    expect(onSpec).toHaveBeenCalledTimes(1);
+    expect(byTestId("import-text")[0]).toHaveProperty("value", "openapi: 3.0.3");
+    await act(async () => finish("Invalid input: not a spec"));
+    fireEvent.click(byTestId("import-spec")[0]);
+    expect(onSpec).toHaveBeenCalledTimes(2);
   });
 
   it("an import that finishes after the dialog was closed closes nothing", async () => {

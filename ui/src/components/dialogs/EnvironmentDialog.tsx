@@ -1,16 +1,16 @@
 import { Eye, EyeOff, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import type { Dictionary, Locale } from "../../i18n";
+import type { Dictionary } from "../../i18n";
 import type { EnvironmentsFile, EnvVariable } from "../../types";
 import { Modal } from "../Modal";
 import { BUTTON, FIELD, TOGGLE } from "../ui";
 import { DynamicVarsPopover } from "../workbench/DynamicVarsPopover";
 import { SaveFooter } from "./SaveFooter";
 import { useDialogAction } from "./useDialogAction";
+import { FailureNote } from "../Filled";
 
 interface EnvironmentDialogProps {
   t: Dictionary;
-  locale: Locale;
   environments: EnvironmentsFile;
   // Resolves to null once saved, else to the text of the failure.
   onSave: (environments: EnvironmentsFile) => Promise<string | null>;
@@ -19,7 +19,7 @@ interface EnvironmentDialogProps {
 
 const revealKey = (profileId: string, row: number) => `${profileId}#${row}`;
 
-export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: EnvironmentDialogProps) {
+export function EnvironmentDialog({ t, environments, onSave, onClose }: EnvironmentDialogProps) {
   const [draft, setDraft] = useState<EnvironmentsFile>(() => structuredClone(environments));
   const [selectedId, setSelectedId] = useState(
     () => environments.profiles.find((p) => p.id === environments.activeId)?.id ?? environments.profiles[0]?.id ?? "dev",
@@ -57,23 +57,34 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
       closeLabel={t.close}
       onClose={onClose}
       size="max-w-[42rem] max-h-[82vh]"
-      headerExtra={<DynamicVarsPopover t={t} locale={locale} />}
+      anchorTop
+      headerExtra={<DynamicVarsPopover t={t} />}
       footer={<SaveFooter t={t} saving={saving} onCancel={onClose} onSave={() => void save()} testId="env-save" />}
     >
-      <div className="mb-3 flex flex-wrap gap-1.5">
+      {/* Add Row sits above the rows and the dialog keeps its top, so the button stays under the pointer. */}
+      <div className="mb-3 flex flex-wrap items-center gap-1.5">
         {draft.profiles.map((p) => (
           <button key={p.id} type="button" className={TOGGLE(p.id === selectedId)} onClick={() => setSelectedId(p.id)} data-profile={p.id}>
             {p.name}
           </button>
         ))}
+        <button
+          type="button"
+          className={`${BUTTON} ml-auto`}
+          onClick={() => changeVariables((vars) => [...vars, { key: "", value: "", secret: false, enabled: true }])}
+          data-testid="env-add"
+        >
+          <Plus size={13} />
+          {t.addRow}
+        </button>
       </div>
       <div className="flex flex-col gap-1.5">
         {(profile?.variables ?? []).map((v, index) => {
           const hidden = v.secret && !revealed.has(revealKey(selectedId, index));
           return (
             <div key={index} className="flex items-center gap-1.5" data-testid="env-row">
-              <input type="checkbox" checked={v.enabled} onChange={(e) => patchRow(index, { enabled: e.target.checked })} aria-label="enabled" />
-              <input className={`${FIELD} w-40`} placeholder="baseUrl" value={v.key} onChange={(e) => patchRow(index, { key: e.target.value })} data-field="key" />
+              <input type="checkbox" checked={v.enabled} onChange={(e) => patchRow(index, { enabled: e.target.checked })} aria-label={t.enabledLabel} title={t.enabledLabel} />
+              <input className={`${FIELD} w-40`} placeholder="baseUrl" translate="no" value={v.key} onChange={(e) => patchRow(index, { key: e.target.value })} data-field="key" />
               <input
                 className={`${FIELD} flex-1`}
                 placeholder={t.valueLabel}
@@ -97,16 +108,7 @@ export function EnvironmentDialog({ t, locale, environments, onSave, onClose }: 
             </div>
           );
         })}
-        <button
-          type="button"
-          className={`${BUTTON} self-start`}
-          onClick={() => changeVariables((vars) => [...vars, { key: "", value: "", secret: false, enabled: true }])}
-          data-testid="env-add"
-        >
-          <Plus size={13} />
-          {t.addRow}
-        </button>
-        {error ? <p className="text-xs text-rose-400" data-testid="dialog-error">{error}</p> : null}
+        {error ? <FailureNote t={t} text={error} className="text-xs text-rose-400" testId="dialog-error" /> : null}
       </div>
     </Modal>
   );

@@ -9,6 +9,9 @@ import type { CollectionFile, ExportFormat, ExportSpecResult } from "../../types
 import { Modal } from "../Modal";
 import { BUTTON, FIELD, TOGGLE } from "../ui";
 import { useTimedMark } from "../useTimedMark";
+import { formatText } from "../../i18n/format";
+import { failureText } from "../../store/texts";
+import { FailureNote } from "../Filled";
 
 // How long the copy button shows its copied mark.
 const COPIED_MS = 1600;
@@ -69,9 +72,9 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
     if (!current) return;
     try {
       const path = await saveTextFile(current.suggestedFilename, current.content);
-      if (path !== null) notify(`${t.exportSaved}: ${path}`);
+      if (path !== null) notify(formatText(t.labelled, { label: t.exportSaved, value: path }));
     } catch (failure) {
-      notify(errorText(failure));
+      notify(failureText(t, failure));
     }
   };
 
@@ -91,7 +94,7 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
             type="button"
             className={BUTTON}
             disabled={!current}
-            onClick={() => current && copyText(current.content).then(() => markCopied(true), (f) => notify(errorText(f)))}
+            onClick={() => current && copyText(current.content).then(() => markCopied(true), (f) => notify(failureText(t, f)))}
           >
             {copied ? <Check size={13} className="text-emerald-400" /> : <Copy size={13} />}
             {copied ? t.copied : t.exportCopy}
@@ -124,11 +127,15 @@ export function ExportDialog({ t, collections, collectionId, notify, onClose }: 
           {current ? <span className="truncate font-mono text-slate-500" data-testid="export-filename">{current.suggestedFilename}</span> : null}
         </div>
         {generating ? (
-          <p className="text-xs text-slate-400">Generating...</p>
+          <p className="text-xs text-slate-400">{t.exportGenerating}</p>
         ) : error !== null ? (
-          <p className="text-xs text-rose-400" data-testid="dialog-error">{error}</p>
+          <FailureNote t={t} text={error} className="text-xs text-rose-400" testId="dialog-error" />
         ) : result ? (
-          <pre className="overflow-auto rounded-md bg-slate-950 p-3 font-mono text-xs break-all whitespace-pre-wrap text-slate-200" data-testid="export-content">
+          <pre
+            className="overflow-auto rounded-md bg-slate-950 p-3 font-mono text-xs break-all whitespace-pre-wrap text-slate-200"
+            translate="no"
+            data-testid="export-content"
+          >
             {result.content}
           </pre>
         ) : null}

@@ -3,6 +3,7 @@ import type { Dictionary } from "../../i18n";
 import { Modal } from "../Modal";
 import { AREA, BUTTON, TOGGLE } from "../ui";
 import { useDialogAction } from "./useDialogAction";
+import { FailureNote } from "../Filled";
 
 // Each callback resolves to null once imported, else to the text of the failure.
 type ImportCall = (text: string) => Promise<string | null>;
@@ -47,10 +48,11 @@ export function ImportDialog({ t, onCurl, onSpec, onClose }: ImportDialogProps) 
         rows={12}
         placeholder={t.importPlaceholder}
         value={text}
-        onChange={(e) => setText(e.target.value)}
+        readOnly={busy}
+        onChange={(e) => busy || setText(e.target.value)}
         data-testid="import-text"
       />
-      {error ? <p className="mt-2 text-xs text-rose-400" data-testid="dialog-error">{error}</p> : null}
+      {error ? <FailureNote t={t} text={error} className="mt-2 text-xs text-rose-400" testId="dialog-error" /> : null}
     </Modal>
   );
 }

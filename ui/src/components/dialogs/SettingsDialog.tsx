@@ -9,6 +9,7 @@ import { UpdateBox } from "./UpdateBox";
 import { SaveFooter } from "./SaveFooter";
 import { useDialogAction } from "./useDialogAction";
 import { useUpdater, type UpdaterActions } from "./useUpdater";
+import { FailureNote } from "../Filled";
 
 interface SettingsDialogProps {
   t: Dictionary;
@@ -72,6 +73,7 @@ export function SettingsDialog({ t, settings, appInfo, desktop, updater, onSave,
             className={AREA}
             rows={3}
             placeholder={UI_DEFAULT_SETTINGS.proxyExcludeHosts.join("\n")}
+            translate="no"
             value={excludeText}
             onChange={(e) => setExcludeText(e.target.value)}
             data-testid="settings-exclude"
@@ -79,7 +81,7 @@ export function SettingsDialog({ t, settings, appInfo, desktop, updater, onSave,
           <span className="text-slate-500">{t.proxyExcludeHostsHint}</span>
         </label>
         <UpdateBox t={t} appInfo={appInfo} desktop={desktop} state={state} busy={busy} onCheck={() => void check()} onInstall={() => void install()} />
-        {error ? <p className="text-rose-400" data-testid="dialog-error">{error}</p> : null}
+        {error ? <FailureNote t={t} text={error} className="text-rose-400" testId="dialog-error" /> : null}
       </div>
     </Modal>
   );

@@ -4,6 +4,7 @@ import { APP_VERSION, BUNDLE_IDENTIFIER } from "../../store/samples";
 import type { AppInfo } from "../../types";
 import { BUTTON } from "../ui";
 import type { UpdaterState } from "./useUpdater";
+import { formatText } from "../../i18n/format";
 
 // Width of the download bar while the size is unknown.
 const UNKNOWN_PROGRESS_WIDTH = "35%";
@@ -27,7 +28,7 @@ export function UpdateBox({ t, appInfo, desktop, state, busy, onCheck, onInstall
       <div className="flex items-start gap-2">
         <div className="min-w-0 flex-1">
           <p className="truncate text-slate-200">{`${name} v${version} (${identifier})`}</p>
-          <p className="text-slate-500">Local-first API workbench</p>
+          <p className="text-slate-500">{t.appTagline}</p>
         </div>
         <button type="button" className={BUTTON} disabled={!desktop || busy} onClick={onCheck} data-testid="update-check">
           <RefreshCw size={13} className={busy ? "animate-spin" : ""} />
@@ -41,7 +42,7 @@ export function UpdateBox({ t, appInfo, desktop, state, busy, onCheck, onInstall
           <p className="text-emerald-400">{t.updateUpToDate}</p>
         ) : state.phase === "available" ? (
           <div className="flex items-center gap-2">
-            <p className="flex-1 text-slate-200">{`${t.updateAvailable}: v${state.update?.version ?? ""}`}</p>
+            <p className="flex-1 text-slate-200">{formatText(t.labelled, { label: t.updateAvailable, value: `v${state.update?.version ?? ""}` })}</p>
             <button type="button" className={BUTTON} onClick={onInstall} data-testid="update-install">
               {t.updateInstall}
             </button>
@@ -61,7 +62,7 @@ export function UpdateBox({ t, appInfo, desktop, state, busy, onCheck, onInstall
             </div>
           </div>
         ) : state.phase === "error" ? (
-          <p className="text-rose-400">{`${t.updateFailed}: ${state.error ?? ""}`}</p>
+          <p className="text-rose-400">{formatText(t.labelled, { label: t.updateFailed, value: state.error ?? "" })}</p>
         ) : null}
       </div>
     </div>

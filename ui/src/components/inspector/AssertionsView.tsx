@@ -1,9 +1,11 @@
 import { CheckCircle2, XCircle } from "lucide-react";
 import type { Dictionary } from "../../i18n";
 import type { AssertionResult } from "../../types";
+import { formatText } from "../../i18n/format";
+import { assertionKindName } from "../../i18n/names";
 
 export function AssertionsView({ t, results }: { t: Dictionary; results: AssertionResult[] }) {
-  if (results.length === 0) return <p className="p-4 text-center text-xs text-slate-500">No assertions configured</p>;
+  if (results.length === 0) return <p className="p-4 text-center text-xs text-slate-500">{t.noAssertions}</p>;
   return (
     <ul className="flex min-h-0 flex-1 flex-col gap-1 overflow-auto">
       {results.map((r, i) => (
@@ -15,10 +17,10 @@ export function AssertionsView({ t, results }: { t: Dictionary; results: Asserti
           }`}
         >
           {r.passed ? <CheckCircle2 size={14} /> : <XCircle size={14} />}
-          <span className="font-mono">{r.kind}</span>
+          <span>{assertionKindName(t, r.kind)}</span>
           {r.target !== "" && <span className="font-mono">[{r.target}]</span>}
           <span className="min-w-0 flex-1 truncate text-slate-300">
-            expected: {r.expected || "(exists)"} · actual: {r.actual}
+            {formatText(t.assertionOutcome, { expected: r.expected || t.assertionExists, actual: r.actual })}
           </span>
           <span className="font-semibold">{r.passed ? t.passed : t.failed}</span>
         </li>

@@ -3,6 +3,7 @@ import { useMemo } from "react";
 import type { Dictionary } from "../../i18n";
 import { formatBytes } from "../../lib/format";
 import { guardShownText, type ShownText } from "../../lib/responseText";
+import { formatText } from "../../i18n/format";
 
 // Lines per block of the text; the page lays out only the blocks in view, so a long text costs
 // little to show. Each block's height before it is laid out is estimated from its line count.
@@ -55,7 +56,7 @@ export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, te
           data-testid="large-body-guard"
         >
           <span className="flex-1">
-            {t.bodyLargeGuardHint} ({formatBytes(guarded.totalChars)})
+            {formatText(t.counted, { label: t.bodyLargeGuardHint, count: formatBytes(guarded.totalChars) })}
           </span>
           <button type="button" onClick={onShowFull} className="rounded border border-amber-500/40 px-1.5 hover:bg-amber-900">
             {t.showFullBody}
@@ -67,7 +68,7 @@ export function BodyViewer({ t, text, showFull, onShowFull, backendTruncated, te
         className={`min-h-0 flex-1 overflow-auto rounded-md bg-slate-950 p-2 font-mono text-xs break-all whitespace-pre-wrap ${textClass}`}
       >
         {shown === "" ? (
-          <span className="text-slate-600">(empty)</span>
+          <span className="text-slate-600">{t.emptyBody}</span>
         ) : (
           blocks.map((block, i) => (
             <div

@@ -7,6 +7,8 @@ import type { ShownText } from "../../lib/responseText";
 import type { Baseline } from "../../store/uiStore";
 import { BUTTON } from "../ui";
 import { useSlicedValue } from "../useSlicedValue";
+import { formatText } from "../../i18n/format";
+import { Filled } from "../Filled";
 
 // Diff lines drawn before the user asks for all of them.
 export const DIFF_LINES_SHOWN = 4000;
@@ -41,6 +43,13 @@ interface DiffViewProps {
 
 const StatusBadge = ({ status }: { status: number }) => (
   <span className={`rounded border px-1 font-mono ${statusClass(status)}`}>{status}</span>
+);
+
+// One side of the comparison: its status and the environment it was answered in.
+const Side = ({ status, envName }: { status: number; envName: string }) => (
+  <>
+    <StatusBadge status={status} /> <span className="text-slate-300">{envName}</span>
+  </>
 );
 
 export function DiffView({ t, baseline, current, status, envName, onPin, onClear }: DiffViewProps) {
@@ -81,13 +90,12 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2" data-testid="diff-view">
       <div className="flex flex-wrap items-center gap-1.5 text-xs text-slate-400">
-        <span>{t.diffBaselineLabel}:</span>
-        <StatusBadge status={baseline.status} />
-        <span className="text-slate-300">{baseline.envName}</span>
-        <span>vs</span>
-        <span>{t.diffCurrentLabel}:</span>
-        <StatusBadge status={status} />
-        <span className="text-slate-300">{envName}</span>
+        <Filled
+          template={t.labelled}
+          values={{ label: t.diffBaselineLabel, value: <Side status={baseline.status} envName={baseline.envName} /> }}
+        />
+        <span>{t.diffVs}</span>
+        <Filled template={t.labelled} values={{ label: t.diffCurrentLabel, value: <Side status={status} envName={envName} /> }} />
         <span className="flex-1" />
         <span className="text-emerald-400" data-testid="diff-added">
           +{result.added} {t.diffAdded}
@@ -109,7 +117,7 @@ export function DiffView({ t, baseline, current, status, envName, onPin, onClear
           {!showAll && (
             <p className="flex items-center gap-2 rounded-md border border-amber-500/40 bg-amber-950 px-2 py-1 text-xs text-amber-400">
               <span className="flex-1">
-                {DIFF_LINES_SHOWN} / {result.count} lines
+                {formatText(t.diffLinesCut, { shown: DIFF_LINES_SHOWN, total: result.count })}
               </span>
               <button type="button" onClick={() => setShowAllFor(result)} className="rounded border border-amber-500/40 px-1.5">
                 {t.showFullBody}

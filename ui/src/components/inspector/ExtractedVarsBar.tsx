@@ -10,9 +10,9 @@ interface ExtractedVarsBarProps {
   onApply: (results: ExtractedVarResult[]) => void;
 }
 
-function chipText(r: ExtractedVarResult): string {
+function chipText(t: Dictionary, r: ExtractedVarResult): string {
   const name = r.targetVar || r.name;
-  if (!r.matched) return `${name} = (miss)`;
+  if (!r.matched) return `${name} = ${t.extractMiss}`;
   return `${name} = ${r.secret ? BULLET_MASK : (r.value ?? "")}`;
 }
 
@@ -20,7 +20,7 @@ export function ExtractedVarsBar({ t, results, autoApply, onAutoApply, onApply }
   const applicable = results.filter((r) => r.matched && r.value !== null);
   return (
     <div className="flex flex-wrap items-center gap-1.5 rounded-md border border-slate-800 bg-slate-950 px-2 py-1.5 text-xs" data-testid="extracted-vars">
-      <span className="text-slate-400">{t.extractedVarsTitle}:</span>
+      <span className="text-slate-400">{t.extractedVarsTitle}</span>
       {results.map((r, i) => (
         <span
           key={i}
@@ -29,7 +29,7 @@ export function ExtractedVarsBar({ t, results, autoApply, onAutoApply, onApply }
             r.matched ? "border-emerald-500/40 bg-emerald-950 text-emerald-400" : "border-rose-500/40 bg-rose-950 text-rose-400"
           }`}
         >
-          {chipText(r)}
+          {chipText(t, r)}
         </span>
       ))}
       <span className="flex-1" />

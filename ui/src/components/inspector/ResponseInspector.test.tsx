@@ -144,8 +144,8 @@ describe("ResponseInspector", () => {
     expect(screen.getAllByTestId("response-header")).toHaveLength(1);
     fireEvent.click(screen.getByRole("button", { name: "Assertions (1/2)" }));
     expect(screen.getAllByTestId("assertion-result").map((r) => r.textContent)).toEqual([
-      "status_equalsexpected: 200 · actual: 200PASS",
-      "header_exists[x-id]expected: (exists) · actual: missingFAIL",
+      "Status equalsexpected: 200 · actual: 200PASS",
+      "Header exists[x-id]expected: (exists) · actual: missingFAIL",
     ]);
   });
 

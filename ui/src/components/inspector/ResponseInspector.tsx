@@ -12,6 +12,8 @@ import { DiffView } from "./DiffView";
 import { ExtractedVarsBar } from "./ExtractedVarsBar";
 import { HeadersView } from "./HeadersView";
 import { PrettyView, type ViewQuery } from "./PrettyView";
+import { formatText } from "../../i18n/format";
+import { FailureNote } from "../Filled";
 
 type ViewId = "pretty" | "headers" | "assertions" | "diff" | "raw";
 
@@ -55,9 +57,12 @@ export function ResponseInspector(props: ResponseInspectorProps) {
   if (props.httpLoading) content = <Centered>{t.sending}</Centered>;
   else if (props.httpError !== null) {
     content = (
-      <div className="m-3 rounded-md border border-rose-500/40 bg-rose-950 p-3 font-mono text-xs break-all text-rose-400" data-testid="http-error">
-        {props.httpError}
-      </div>
+      <FailureNote
+        t={t}
+        text={props.httpError}
+        className="m-3 rounded-md border border-rose-500/40 bg-rose-950 p-3 font-mono text-xs break-all text-rose-400"
+        testId="http-error"
+      />
     );
   } else if (!response) content = <Centered>{t.noResponseYet}</Centered>;
   else {
@@ -67,8 +72,8 @@ export function ResponseInspector(props: ResponseInspectorProps) {
     const passed = response.assertions.filter((a) => a.passed).length;
     const views: { id: ViewId; label: ReactNode }[] = [
       { id: "pretty", label: t.respPretty },
-      { id: "headers", label: `${t.respHeaders} (${response.headers.length})` },
-      { id: "assertions", label: `${t.respAssertions} (${passed}/${response.assertions.length})` },
+      { id: "headers", label: formatText(t.counted, { label: t.respHeaders, count: response.headers.length }) },
+      { id: "assertions", label: formatText(t.counted, { label: t.respAssertions, count: `${passed}/${response.assertions.length}` }) },
       {
         id: "diff",
         label: (

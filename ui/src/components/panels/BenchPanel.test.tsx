@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { en } from "../../i18n/en";
 import { benchFieldValue } from "../../store/actions/benchActions";
-import { createUiStore } from "../../store/uiStore";
+import { createUiStore, initialUiState } from "../../store/uiStore";
 import type { BenchmarkProgress, BenchmarkReport } from "../../types";
 import { benchErrorRate, benchPercent, histogramBarPercent } from "./benchFigures";
 import { BenchPanel } from "./BenchPanel";
@@ -54,7 +54,7 @@ const report = (patch: Partial<BenchmarkReport> = {}): BenchmarkReport => ({
 });
 
 function renderPanel() {
-  const store = createUiStore();
+  const store = createUiStore(initialUiState("en"));
   render(<BenchPanel t={en} locale="en" store={store} state={store.get()} />);
   return store;
 }
@@ -219,7 +219,7 @@ describe("BenchPanel", () => {
     fireEvent.change(field(en.benchConcurrency), { target: { value: "12" } });
     await start();
     await shell.fail({ code: "INVALID_URL", message: "Invalid URL: relative URL without a base" });
-    expect(store.get().toast).toBe("Invalid URL: relative URL without a base");
+    expect(store.get().toast).toBe("Failed: Invalid URL: relative URL without a base");
     expect(screen.queryByTestId("bench-report")).toBeNull();
     expect(screen.getByTestId("bench-hint")).toBeTruthy();
     expect(field(en.benchConcurrency).value).toBe("12");

@@ -14,6 +14,7 @@ import { CancelRunButton } from "./CancelRunButton";
 import { BenchReportView } from "./BenchReportView";
 import type { PanelProps } from "./panelProps";
 import { useRunCancel } from "./useRunCancel";
+import { formatText } from "../../i18n/format";
 
 // Field sizes a fresh panel starts with.
 const INITIAL_CONCURRENCY = 8;
@@ -96,7 +97,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
             {t.benchTitle}
           </h2>
           <div className="mt-1 truncate font-mono text-[11px] text-slate-500" data-testid="bench-target">
-            {"Target: " + request.method + " " + request.url}
+            {formatText(t.benchTarget, { method: request.method, url: request.url })}
           </div>
         </div>
         <div className="flex flex-wrap items-center gap-2">
@@ -144,7 +145,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
             <span data-testid="bench-progress-count">
               {`${progress?.completed ?? 0} / ${progress?.total ?? totalRequests} (${percent}%)`}
             </span>
-            <span data-testid="bench-progress-qps">{progress ? `${progress.currentQps} req/s` : "Starting..."}</span>
+            <span data-testid="bench-progress-qps">{progress ? formatText(t.benchRate, { qps: progress.currentQps }) : t.benchStarting}</span>
           </div>
           <div className="mt-2 h-2 overflow-hidden rounded bg-slate-950">
             <div className="h-full rounded bg-indigo-500" style={{ width: `${percent}%` }} data-testid="bench-progress-bar" />
@@ -156,7 +157,7 @@ export function BenchPanel({ t, store, state }: PanelProps) {
         <BenchReportView t={t} report={report} />
       ) : (
         <div className="flex flex-1 items-center justify-center text-xs text-slate-500" data-testid="bench-hint">
-          {`${t.benchConcurrency} · ${t.benchTotal} → ${t.benchStart}`}
+          {formatText(t.benchHint, { concurrency: t.benchConcurrency, total: t.benchTotal, start: t.benchStart })}
         </div>
       )}
     </div>

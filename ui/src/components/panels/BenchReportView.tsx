@@ -24,7 +24,7 @@ export function BenchReportView({ t, report }: { t: Dictionary; report: Benchmar
         <FigureCard label="P50" value={formatDuration(report.p50Ms)} />
         <FigureCard label="P95" value={formatDuration(report.p95Ms)} />
         <FigureCard label="P99" value={formatDuration(report.p99Ms)} />
-        <FigureCard label="Avg / Min" value={`${formatDuration(report.avgMs)} / ${formatDuration(report.minMs)}`} />
+        <FigureCard label={t.benchAvgMin} value={`${formatDuration(report.avgMs)} / ${formatDuration(report.minMs)}`} />
         <FigureCard label={t.benchErrorRate} value={`${benchErrorRate(report)}% (${report.failed})`} tone={failedTone} />
       </div>
       <div className={CARD} data-testid="bench-histogram">

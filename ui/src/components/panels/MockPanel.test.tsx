@@ -3,7 +3,7 @@ import { useSyncExternalStore } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { en } from "../../i18n/en";
-import { createUiStore, type UiStore } from "../../store/uiStore";
+import { createUiStore, initialUiState, type UiStore } from "../../store/uiStore";
 import type { MockRule, MockServerStatus } from "../../types";
 import { clampedNumber } from "./ClampedNumberField";
 import { MockPanel } from "./MockPanel";
@@ -32,7 +32,7 @@ function Harness({ store }: { store: UiStore }) {
   return <MockPanel t={en} locale="en" store={store} state={state} />;
 }
 
-function renderPanel(store = createUiStore()) {
+function renderPanel(store = createUiStore(initialUiState("en"))) {
   render(<Harness store={store} />);
   return store;
 }
@@ -90,7 +90,7 @@ describe("MockPanel", () => {
     fireEvent.click(screen.getByTestId("mock-toggle"));
     await settle();
     expect(calls.map(([cmd]) => cmd)).toEqual(["mock_update_rules"]);
-    expect(store.get().toast).toBe("Server error: rules refused");
+    expect(store.get().toast).toBe("Failed: Server error: rules refused");
     expect(store.get().mockStat.running).toBe(false);
   });
 
@@ -99,7 +99,7 @@ describe("MockPanel", () => {
     const store = renderPanel();
     fireEvent.click(screen.getByTestId("mock-toggle"));
     await settle();
-    expect(store.get().toast).toBe("Server error: mock bind 127.0.0.1:9099 failed: Address already in use (os error 98)");
+    expect(store.get().toast).toBe("Failed: Server error: mock bind 127.0.0.1:9099 failed: Address already in use (os error 98)");
     expect(screen.getByTestId("mock-toggle").textContent).toBe(en.startMock);
   });
 

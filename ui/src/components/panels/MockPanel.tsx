@@ -34,7 +34,7 @@ export function MockPanel({ t, store, state }: PanelProps) {
     void syncMockRules(store, withLiveHitCounts(next, store.get().mockStat.rules));
   };
   const addRule = () => {
-    const rule = newMockRule();
+    const rule = newMockRule(t.mockNewRoute);
     setSelectedId(rule.id);
     replaceAndSync([...rules, rule]);
   };
@@ -95,7 +95,7 @@ export function MockPanel({ t, store, state }: PanelProps) {
           <MockRuleEditor t={t} rule={selected} onChange={editRule} />
         ) : (
           <div className="flex items-center justify-center rounded-lg border border-dashed border-slate-800 text-xs text-slate-500">
-            Add a mock route to begin
+            {t.mockEmpty}
           </div>
         )}
       </div>

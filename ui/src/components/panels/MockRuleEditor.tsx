@@ -19,8 +19,8 @@ export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
   return (
     <div className="flex min-h-0 flex-col gap-2 overflow-auto rounded-lg border border-slate-800 bg-slate-900 p-3" data-testid="mock-editor">
       <input
-        aria-label="Rule Name"
-        placeholder="Rule Name"
+        aria-label={t.mockRuleName}
+        placeholder={t.mockRuleName}
         className={`${FIELD} font-semibold`}
         value={rule.name}
         onChange={(e) => set({ name: e.target.value })}
@@ -28,7 +28,7 @@ export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
       <div className="flex items-center gap-4 text-xs text-slate-300">
         <label className="flex items-center gap-1.5">
           <input type="checkbox" checked={rule.enabled} onChange={(e) => set({ enabled: e.target.checked })} />
-          Enabled
+          {t.enabledLabel}
         </label>
         <label className="flex items-center gap-1.5">
           <input type="checkbox" checked={rule.matchPrefix} onChange={(e) => set({ matchPrefix: e.target.checked })} />
@@ -36,16 +36,19 @@ export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
         </label>
       </div>
       <div className="flex items-center gap-2">
-        <MethodSelect methods={METHODS} value={rule.method} onChange={(method) => set({ method })} />
+        <MethodSelect methods={METHODS} label={t.methodLabel} value={rule.method} onChange={(method) => set({ method })} />
         <input
-          aria-label="Path"
+          aria-label={t.mockPath}
+          title={t.mockPath}
           placeholder="/api/path"
+          translate="no"
           className={`${FIELD} min-w-0 flex-1 font-mono`}
           value={rule.path}
           onChange={(e) => set({ path: e.target.value })}
         />
         <ClampedNumberField
-          label="Status"
+          label={t.mockStatus}
+          title={t.mockStatus}
           className="w-20"
           value={rule.status}
           min={0}
@@ -65,7 +68,7 @@ export function MockRuleEditor({ t, rule, onChange }: MockRuleEditorProps) {
         />
       </div>
       <label className="text-[11px] text-slate-500" htmlFor={`mock-body-${rule.id}`}>
-        Response Body (JSON / Text)
+        {t.mockBody}
       </label>
       <textarea
         id={`mock-body-${rule.id}`}

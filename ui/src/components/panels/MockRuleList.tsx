@@ -3,6 +3,7 @@ import type { Dictionary } from "../../i18n";
 import { statusClass } from "../../lib/format";
 import type { MockRule } from "../../types";
 import { MethodBadge } from "../MethodBadge";
+import { formatText } from "../../i18n/format";
 
 interface MockRuleListProps {
   t: Dictionary;
@@ -38,13 +39,13 @@ export function MockRuleList({ t, rules, selectedId, onSelect, onDelete }: MockR
                 <span className={`rounded border px-1 font-mono text-[10px] ${statusClass(rule.status)}`}>{rule.status}</span>
               </div>
               <div className="mt-0.5 truncate text-[11px] text-slate-500" data-testid="mock-rule-hits">
-                {rule.name} · {t.mockHits}: {rule.hitCount}
+                {rule.name} · {formatText(t.labelled, { label: t.mockHits, value: rule.hitCount })}
               </div>
             </div>
             <button
               type="button"
-              title={`Delete ${rule.name}`}
-              aria-label={`Delete ${rule.name}`}
+              title={formatText(t.deleteNamed, { name: rule.name })}
+              aria-label={formatText(t.deleteNamed, { name: rule.name })}
               className="rounded p-1 text-slate-500 hover:bg-slate-800 hover:text-rose-400"
               onClick={(e) => {
                 e.stopPropagation();

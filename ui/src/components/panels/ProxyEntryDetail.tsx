@@ -3,6 +3,7 @@ import type { Dictionary } from "../../i18n";
 import { formatBytes, formatDuration } from "../../lib/format";
 import type { ProxyTrafficEntry } from "../../types";
 import { BUTTON } from "../ui";
+import { isReplayable } from "../../store/actions/proxyActions";
 
 interface ProxyEntryDetailProps {
   t: Dictionary;
@@ -14,10 +15,11 @@ export function ProxyEntryDetail({ t, entry, onReplay }: ProxyEntryDetailProps) 
   if (!entry) {
     return (
       <div className="flex min-h-40 items-center justify-center rounded-lg border border-slate-800 bg-slate-900 text-xs text-slate-500">
-        Select a captured entry to inspect
+        {t.proxySelectEntry}
       </div>
     );
   }
+  const replayable = isReplayable(entry);
   return (
     <div className="flex min-h-0 flex-col gap-3 overflow-auto rounded-lg border border-slate-800 bg-slate-900 p-3" data-testid="proxy-detail">
       <div className="flex items-start gap-2">
@@ -27,13 +29,20 @@ export function ProxyEntryDetail({ t, entry, onReplay }: ProxyEntryDetailProps) 
             {`HTTP ${entry.status} · ${formatDuration(entry.durationMs)} · ${formatBytes(entry.sizeBytes)}`}
           </p>
         </div>
-        <button type="button" className={BUTTON} data-testid="proxy-replay" onClick={() => onReplay(entry)}>
+        <button
+          type="button"
+          className={BUTTON}
+          data-testid="proxy-replay"
+          disabled={!replayable}
+          title={replayable ? undefined : t.proxyTunnelNoReplay}
+          onClick={() => onReplay(entry)}
+        >
           <RotateCcw size={13} />
           {t.proxyReplay}
         </button>
       </div>
       <section>
-        <h3 className="mb-1 text-[11px] font-semibold uppercase tracking-wide text-slate-500">Request Headers</h3>
+        <h3 className="mb-1 text-[11px] font-semibold uppercase tracking-wide text-slate-500">{t.proxyRequestHeaders}</h3>
         <div className="font-mono text-[11px] text-slate-300">
           {entry.requestHeaders.map((h, i) => (
             <p key={i} className="break-all">
@@ -43,9 +52,9 @@ export function ProxyEntryDetail({ t, entry, onReplay }: ProxyEntryDetailProps) 
         </div>
       </section>
       <section className="min-h-0">
-        <h3 className="mb-1 text-[11px] font-semibold uppercase tracking-wide text-slate-500">Response Body Preview</h3>
+        <h3 className="mb-1 text-[11px] font-semibold uppercase tracking-wide text-slate-500">{t.proxyResponsePreview}</h3>
         <pre className="whitespace-pre-wrap break-all rounded-md bg-slate-950 p-2 font-mono text-[11px] text-slate-300">
-          {entry.responseBodyPreview || "(empty)"}
+          {entry.responseBodyPreview || t.emptyBody}
         </pre>
       </section>
     </div>

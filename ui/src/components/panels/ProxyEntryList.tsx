@@ -3,18 +3,20 @@ import { useRef } from "react";
 import { formatDuration, statusClass } from "../../lib/format";
 import type { ProxyTrafficEntry } from "../../types";
 import { MethodBadge } from "../MethodBadge";
+import type { Dictionary } from "../../i18n";
 
 // Row height (every row is drawn this high) and the rows drawn beyond the visible ones, above and below.
 const ROW_HEIGHT = 40;
 const OVERSCAN = 12;
 
 interface ProxyEntryListProps {
+  t: Dictionary;
   entries: ProxyTrafficEntry[];
   selectedId: string | null;
   onSelect: (id: string) => void;
 }
 
-export function ProxyEntryList({ entries, selectedId, onSelect }: ProxyEntryListProps) {
+export function ProxyEntryList({ t, entries, selectedId, onSelect }: ProxyEntryListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const rows = useVirtualizer({
     count: entries.length,
@@ -27,7 +29,7 @@ export function ProxyEntryList({ entries, selectedId, onSelect }: ProxyEntryList
   if (entries.length === 0) {
     return (
       <div className="flex min-h-40 items-center justify-center rounded-lg border border-slate-800 bg-slate-900 text-xs text-slate-500">
-        0 captured requests
+        {t.proxyNoEntries}
       </div>
     );
   }

@@ -3,7 +3,7 @@ import { useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { en } from "../../i18n/en";
 import { resetPreview } from "../../preview/backend";
-import { createUiStore, type UiStore } from "../../store/uiStore";
+import { createUiStore, initialUiState, type UiStore } from "../../store/uiStore";
 import type { ProxyTrafficEntry } from "../../types";
 import { ProxyPanel } from "./ProxyPanel";
 
@@ -47,7 +47,7 @@ describe("ProxyPanel", () => {
   });
 
   it("lists, filters, selects and replays captured entries", () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ proxyEntries: [entry("a", "GET", "http://api.test/a", 200), entry("b", "POST", "http://api.test/b", 404)] });
     render(<Live store={store} />);
     expect(screen.getAllByTestId("proxy-entry")).toHaveLength(2);
@@ -57,7 +57,7 @@ describe("ProxyPanel", () => {
     fireEvent.click(screen.getAllByTestId("proxy-entry")[1]);
     expect(screen.getByTestId("proxy-detail").textContent).toContain("(empty)");
     fireEvent.change(screen.getByLabelText(en.proxyFilter), { target: { value: "nothing" } });
-    expect(screen.getByText("0 captured requests")).toBeTruthy();
+    expect(screen.getByText(en.proxyNoEntries)).toBeTruthy();
     // The selection stays though the filter hides it.
     expect(screen.getByTestId("proxy-detail").textContent).toContain("POST http://api.test/b");
 
@@ -66,8 +66,23 @@ describe("ProxyPanel", () => {
     expect(store.get().activeRequest).toMatchObject({ name: "Replay POST", url: "http://api.test/b" });
   });
 
+  it.each([
+    ["GET", false],
+    ["CONNECT", true],
+    ["connect", true],
+  ])("Replay of a %s entry is disabled: %s", (method, disabled) => {
+    const store = createUiStore(initialUiState("en"));
+    store.update({ mode: "proxy", proxyEntries: [entry("t", method, "api.test:443", 200)] });
+    render(<Live store={store} />);
+    const replay = screen.getByTestId("proxy-replay") as HTMLButtonElement;
+    expect(replay.disabled).toBe(disabled);
+    expect(replay.title).toBe(disabled ? en.proxyTunnelNoReplay : "");
+    fireEvent.click(replay);
+    expect(store.get().mode).toBe(disabled ? "proxy" : "http");
+  });
+
   it("starts on the typed port, shows it in the hint and badge, and locks the field while running", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     render(<Live store={store} />);
     const field = screen.getByLabelText(en.proxyPort) as HTMLInputElement;
     fireEvent.change(field, { target: { value: "80" } });

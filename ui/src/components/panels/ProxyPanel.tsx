@@ -13,7 +13,7 @@ import { ProxyEntryList } from "./ProxyEntryList";
 import { DEFAULT_PROXY_PORT, MAX_PROXY_PORT, MIN_PROXY_PORT, filterProxyEntries, proxyPortFromField, selectedProxyEntry } from "./proxyView";
 
 // The capture proxy: start and stop it, filter what it captured, inspect and replay one entry.
-export function ProxyPanel({ t, locale, store, state }: PanelProps) {
+export function ProxyPanel({ t, store, state }: PanelProps) {
   const { proxyStat, proxyEntries } = state;
   const [portText, setPortText] = useState(() => String(proxyStat.port || DEFAULT_PROXY_PORT));
   const port = proxyPortFromField(portText);
@@ -80,8 +80,8 @@ export function ProxyPanel({ t, locale, store, state }: PanelProps) {
         {running ? proxyStat.port : port}
       </p>
       <div className="grid min-h-0 flex-1 grid-cols-1 gap-3 lg:grid-cols-[1.2fr_1fr]">
-        <ProxyEntryList entries={shown} selectedId={selected?.id ?? null} onSelect={setSelectedId} />
-        <ProxyEntryDetail t={t} entry={selected} onReplay={(entry) => replayProxyEntry(store, entry, locale)} />
+        <ProxyEntryList t={t} entries={shown} selectedId={selected?.id ?? null} onSelect={setSelectedId} />
+        <ProxyEntryDetail t={t} entry={selected} onReplay={(entry) => replayProxyEntry(store, entry)} />
       </div>
     </div>
   );

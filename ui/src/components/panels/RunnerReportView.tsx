@@ -5,6 +5,8 @@ import type { ReportFormat } from "../../store/actions/runnerActions";
 import type { CollectionRunProgress, CollectionRunReport, CollectionRunStepResult } from "../../types";
 import { MethodBadge } from "../MethodBadge";
 import { BUTTON, FIELD } from "../ui";
+import { formatText } from "../../i18n/format";
+import { assertionKindName } from "../../i18n/names";
 
 interface RunnerReportViewProps {
   t: Dictionary;
@@ -40,16 +42,14 @@ export function RunnerReportView(props: RunnerReportViewProps) {
         <>
           <div className="flex flex-wrap items-center gap-3 text-xs" data-testid="runner-summary">
             <span className="text-emerald-400">
-              {t.runnerPassed}: {report.passedSteps}/{report.totalSteps}
+              {formatText(t.labelled, { label: t.runnerPassed, value: `${report.passedSteps}/${report.totalSteps}` })}
             </span>
-            <span className="text-rose-400">
-              {t.runnerFailed}: {report.failedSteps}
+            <span className="text-rose-400">{formatText(t.labelled, { label: t.runnerFailed, value: report.failedSteps })}</span>
+            <span className="text-slate-300">
+              {formatText(t.labelled, { label: t.runnerAssertions, value: `${report.passedAssertions}/${report.totalAssertions}` })}
             </span>
             <span className="text-slate-300">
-              {t.runnerAssertions}: {report.passedAssertions}/{report.totalAssertions}
-            </span>
-            <span className="text-slate-300">
-              {t.runnerDuration}: {formatDuration(report.totalDurationMs)}
+              {formatText(t.labelled, { label: t.runnerDuration, value: formatDuration(report.totalDurationMs) })}
             </span>
             {report.cancelled && (
               <span className="rounded border border-amber-500/40 px-1.5 text-amber-400" data-testid="runner-cancelled">
@@ -61,7 +61,7 @@ export function RunnerReportView(props: RunnerReportViewProps) {
               className={FIELD}
               value={props.format}
               onChange={(e) => props.onFormat(e.target.value as ReportFormat)}
-              aria-label="Report format"
+              aria-label={t.reportFormat}
             >
               <option value="markdown">{t.runnerExportMd}</option>
               <option value="junit">{t.runnerExportJunit}</option>
@@ -77,7 +77,7 @@ export function RunnerReportView(props: RunnerReportViewProps) {
           </div>
           <ul className="flex flex-col gap-2">
             {report.steps.map((step) => (
-              <StepCard key={step.stepIndex} step={step} />
+              <StepCard key={step.stepIndex} t={t} step={step} />
             ))}
           </ul>
         </>
@@ -86,7 +86,7 @@ export function RunnerReportView(props: RunnerReportViewProps) {
   );
 }
 
-function StepCard({ step }: { step: CollectionRunStepResult }) {
+function StepCard({ t, step }: { t: Dictionary; step: CollectionRunStepResult }) {
   const tone = step.passed ? "border-emerald-500/40 bg-emerald-950/40" : "border-rose-500/40 bg-rose-950/40";
   return (
     <li className={`flex flex-col gap-1.5 rounded-md border p-2 ${tone}`} data-testid="runner-step-card">
@@ -115,7 +115,7 @@ function StepCard({ step }: { step: CollectionRunStepResult }) {
         <div className="flex flex-wrap gap-1">
           {step.extractedVars.map((v, i) => (
             <span key={`x${i}`} className="rounded bg-indigo-950 px-1.5 font-mono text-[10px] text-indigo-300">
-              {v.targetVar} = {v.matched ? v.value : "(no match)"}
+              {v.targetVar} = {v.matched ? v.value : t.extractMiss}
             </span>
           ))}
           {step.assertions.map((a, i) => (
@@ -123,7 +123,7 @@ function StepCard({ step }: { step: CollectionRunStepResult }) {
               key={`a${i}`}
               className={`rounded px-1.5 font-mono text-[10px] ${a.passed ? "bg-emerald-950 text-emerald-400" : "bg-rose-950 text-rose-400"}`}
             >
-              {a.passed ? "✓" : "✗"} {a.kind} ({a.actual})
+              {a.passed ? "✓" : "✗"} {assertionKindName(t, a.kind)} ({a.actual})
             </span>
           ))}
         </div>

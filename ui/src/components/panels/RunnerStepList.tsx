@@ -2,6 +2,7 @@ import type { Dictionary } from "../../i18n";
 import type { CollectionFile } from "../../types";
 import { MethodBadge } from "../MethodBadge";
 import { BUTTON } from "../ui";
+import { formatText } from "../../i18n/format";
 
 interface RunnerStepListProps {
   t: Dictionary;
@@ -18,7 +19,7 @@ export function RunnerStepList({ t, collection, selected, onToggle, onSelectAll,
     <section className="flex min-h-0 flex-col rounded-lg border border-slate-800 bg-slate-900 lg:col-span-4">
       <header className="flex items-center gap-2 border-b border-slate-800 px-3 py-2">
         <span className="flex-1 text-xs font-semibold text-slate-300" data-testid="runner-steps-header">
-          {t.runnerSteps} ({selected.length}/{requests.length})
+          {formatText(t.counted, { label: t.runnerSteps, count: `${selected.length}/${requests.length}` })}
         </span>
         <button type="button" className={BUTTON} onClick={onSelectAll}>
           {t.runnerSelectAll}

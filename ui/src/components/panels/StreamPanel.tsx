@@ -11,13 +11,15 @@ import { AREA, BUTTON, FIELD, TOGGLE } from "../ui";
 import { KeyValueEditor } from "../workbench/editors/KeyValueEditor";
 import type { PanelProps } from "./panelProps";
 import { StreamFrameLog } from "./StreamFrameLog";
+import { formatText } from "../../i18n/format";
+import { notifyFailure } from "../../store/texts";
 
 const DEFAULT_MESSAGE = '{"type":"ping","ts":1}';
 const BODY_PLACEHOLDER = '{"model":"gpt","stream":true}';
 
 // A console for one WebSocket or SSE session; its state is lost when the mode is left, while
 // the core session runs on until it ends or the program exits.
-export function StreamPanel({ t, store, state }: PanelProps) {
+export function StreamPanel({ t, locale, store, state }: PanelProps) {
   const [protocol, setProtocol] = useState<StreamProtocol>("ws");
   const [url, setUrl] = useState(DEFAULT_STREAM_URL.ws);
   const [method, setMethod] = useState("GET");
@@ -30,7 +32,7 @@ export function StreamPanel({ t, store, state }: PanelProps) {
   const session = useRef<StreamSession | null>(null);
 
   useEffect(() => {
-    const created = createStreamSession({ setFrames, setSessionId, notify: (text) => store.notify(text) });
+    const created = createStreamSession({ setFrames, setSessionId, notify: (text) => notifyFailure(store, text) });
     session.current = created;
     return () => created.dispose();
   }, [store]);
@@ -60,7 +62,7 @@ export function StreamPanel({ t, store, state }: PanelProps) {
         </button>
         <div className="flex-1" />
         <button type="button" className={BUTTON} onClick={() => setShowHeaders((shown) => !shown)}>
-          {`${t.tabHeaders} (${headers.length})`}
+          {formatText(t.counted, { label: t.tabHeaders, count: headers.length })}
         </button>
         <span
           data-testid="stream-state"
@@ -102,9 +104,10 @@ export function StreamPanel({ t, store, state }: PanelProps) {
           <KeyValueEditor
             rows={headers}
             onChange={setHeaders}
-            keyPlaceholder="Header"
+            keyPlaceholder={t.headerName}
             valuePlaceholder={t.valueLabel}
             addLabel={t.addRow}
+            removeLabel={t.removeRow}
           />
           {protocol === "sse" && method === "POST" && (
             <textarea
@@ -112,6 +115,7 @@ export function StreamPanel({ t, store, state }: PanelProps) {
               rows={3}
               value={body}
               placeholder={BODY_PLACEHOLDER}
+              translate="no"
               onChange={(e) => setBody(e.target.value)}
             />
           )}
@@ -136,7 +140,7 @@ export function StreamPanel({ t, store, state }: PanelProps) {
         </div>
       )}
 
-      <StreamFrameLog frames={frames} />
+      <StreamFrameLog t={t} locale={locale} frames={frames} />
     </div>
   );
 }

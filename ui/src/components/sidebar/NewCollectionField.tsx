@@ -23,7 +23,7 @@ export function NewCollectionField({ t, onCreate }: { t: Dictionary; onCreate: (
         onClick={submit}
         className="rounded-md bg-indigo-600 px-2 text-xs font-medium text-white hover:bg-indigo-500"
       >
-        OK
+        {t.confirm}
       </button>
     </div>
   );

@@ -1,6 +1,6 @@
 import { Check, Sparkles } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import type { Dictionary, Locale } from "../../i18n";
+import type { Dictionary } from "../../i18n";
 import { copyText } from "../../lib/clipboard";
 import { DYNAMIC_VARS } from "../../lib/vars";
 import { useTimedMark } from "../useTimedMark";
@@ -10,13 +10,12 @@ const COPIED_MS = 1200;
 
 interface DynamicVarsPopoverProps {
   t: Dictionary;
-  locale: Locale;
   onInsert?: (token: string) => void;
   align?: "right" | "left";
   onCopyFailed?: (failure: unknown) => void;
 }
 
-export function DynamicVarsPopover({ t, locale, onInsert, align = "right", onCopyFailed }: DynamicVarsPopoverProps) {
+export function DynamicVarsPopover({ t, onInsert, align = "right", onCopyFailed }: DynamicVarsPopoverProps) {
   const [open, setOpen] = useState(false);
   const [copied, markCopied] = useTimedMark<string>(COPIED_MS);
   const root = useRef<HTMLDivElement>(null);
@@ -68,7 +67,7 @@ export function DynamicVarsPopover({ t, locale, onInsert, align = "right", onCop
                 >
                   <span className="font-mono text-[11px] text-violet-400">{entry.token}</span>
                   <span className="min-w-0 flex-1 truncate text-[11px] text-slate-400">
-                    {locale === "zh-CN" ? entry.labelZh : entry.labelEn}
+                    {t[entry.labelKey]}
                   </span>
                   <span className="flex items-center gap-0.5 rounded bg-slate-800 px-1 text-[10px] text-slate-300">
                     {copied === entry.token ? (

@@ -1,5 +1,5 @@
 import { Check, Code2, Copy, Save, Send } from "lucide-react";
-import type { Dictionary, Locale } from "../../i18n";
+import type { Dictionary } from "../../i18n";
 import { previewResolvedUrl } from "../../lib/vars";
 import type { EnvVariable, HttpRequestSpec } from "../../types";
 import { MethodSelect } from "../MethodSelect";
@@ -7,6 +7,7 @@ import { UnsavedMark } from "../UnsavedMark";
 import { BUTTON, FIELD } from "../ui";
 import { useTimedMark } from "../useTimedMark";
 import { DynamicVarsPopover } from "./DynamicVarsPopover";
+import { formatText } from "../../i18n/format";
 
 // How long the cURL button shows its copied mark.
 const COPIED_MS = 1600;
@@ -14,7 +15,6 @@ const METHODS = ["GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"];
 
 interface RequestBarProps {
   t: Dictionary;
-  locale: Locale;
   request: HttpRequestSpec;
   unsaved: boolean;
   variables: EnvVariable[];
@@ -38,18 +38,17 @@ export function RequestBar(props: RequestBarProps) {
     <div className="flex shrink-0 flex-col gap-2 rounded-lg border border-slate-800 bg-slate-900 p-2" data-testid="request-bar">
       <div className="flex items-center gap-2">
         <input
-          aria-label="Request name"
+          aria-label={t.requestName}
           className={`${FIELD} w-48 font-semibold`}
           value={request.name}
           onChange={(e) => onChange({ ...request, name: e.target.value })}
         />
         {props.unsaved && <UnsavedMark t={t} />}
         <span className="min-w-0 flex-1 truncate font-mono text-[11px] text-slate-500" data-testid="resolved-url">
-          {t.resolvedPreview}: {previewResolvedUrl(request.url, request.params, props.variables)}
+          {formatText(t.labelled, { label: t.resolvedPreview, value: previewResolvedUrl(request.url, request.params, props.variables) })}
         </span>
         <DynamicVarsPopover
           t={t}
-          locale={props.locale}
           onInsert={(token) => onChange({ ...request, url: request.url + token })}
           onCopyFailed={props.onCopyFailed}
         />
@@ -69,6 +68,7 @@ export function RequestBar(props: RequestBarProps) {
       <div className="flex items-center gap-2">
         <MethodSelect
           methods={METHODS}
+          label={t.methodLabel}
           className="h-8"
           value={request.method}
           onChange={(method) => onChange({ ...request, method })}
@@ -77,6 +77,7 @@ export function RequestBar(props: RequestBarProps) {
           aria-label="URL"
           className={`${FIELD} h-8 flex-1 font-mono`}
           placeholder="https://api.example.com/v1/users"
+          translate="no"
           value={request.url}
           onChange={(e) => onChange({ ...request, url: e.target.value })}
           onKeyDown={(e) => {

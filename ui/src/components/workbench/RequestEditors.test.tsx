@@ -148,7 +148,6 @@ describe("RequestBar", () => {
     render(
       <RequestBar
         t={en}
-        locale="en"
         request={health}
         unsaved={false}
         variables={[]}

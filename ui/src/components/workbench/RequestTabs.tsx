@@ -33,7 +33,8 @@ export function RequestTabs({ t, request, onChange }: RequestTabsProps) {
   const set = (patch: Partial<HttpRequestSpec>) => onChange({ ...request, ...patch });
   return (
     <section className="flex min-h-0 min-w-0 flex-1 flex-col rounded-lg border border-slate-800 bg-slate-900" data-testid="request-tabs">
-      <div role="tablist" className="flex shrink-0 gap-0.5 overflow-x-auto border-b border-slate-800 px-2">
+      {/* Wraps rather than scrolls: a narrow pane shows every tab, none cut off. */}
+      <div role="tablist" className="flex shrink-0 flex-wrap gap-x-0.5 border-b border-slate-800 px-2">
         {TABS.map(({ id, labelKey, count }) => {
           const n = count?.(request) ?? 0;
           return (
@@ -66,22 +67,24 @@ export function RequestTabs({ t, request, onChange }: RequestTabsProps) {
             keyPlaceholder={t.keyLabel}
             valuePlaceholder={t.valueLabel}
             addLabel={t.addRow}
+            removeLabel={t.removeRow}
           />
         )}
         {tab === "headers" && (
           <KeyValueEditor
             rows={request.headers}
             onChange={(headers) => set({ headers })}
-            keyPlaceholder="Header"
+            keyPlaceholder={t.headerName}
             valuePlaceholder={t.valueLabel}
             addLabel={t.addRow}
+            removeLabel={t.removeRow}
           />
         )}
         {tab === "auth" && <AuthEditor t={t} auth={request.auth} onChange={(auth) => set({ auth })} />}
         {tab === "body" && <BodyEditor t={t} body={request.body} onChange={(body) => set({ body })} />}
-        {tab === "graphql" && <GraphqlEditor request={request} onChange={onChange} />}
+        {tab === "graphql" && <GraphqlEditor t={t} request={request} onChange={onChange} />}
         {tab === "assertions" && (
-          <AssertionEditor rules={request.assertions} addLabel={t.addRow} onChange={(assertions) => set({ assertions })} />
+          <AssertionEditor t={t} rules={request.assertions} onChange={(assertions) => set({ assertions })} />
         )}
         {tab === "extract" && (
           <ExtractorEditor t={t} extractors={request.extractors ?? []} onChange={(extractors) => set({ extractors })} />

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { Dictionary, Locale } from "../../i18n";
+import type { Dictionary } from "../../i18n";
 import { extractorFromFilter } from "../../lib/factory";
 import type { Baseline } from "../../store/uiStore";
 import type { EnvVariable, ExtractedVarResult, HttpRequestSpec, HttpResponseData } from "../../types";
@@ -10,7 +10,6 @@ import { RequestTabs } from "./RequestTabs";
 
 export interface RequestWorkbenchProps {
   t: Dictionary;
-  locale: Locale;
   activeRequest: HttpRequestSpec;
   // Whether the request holds edits not yet saved.
   unsaved: boolean;
@@ -46,7 +45,6 @@ export function RequestWorkbench(props: RequestWorkbenchProps) {
     <div className="flex h-full flex-col gap-3 p-3" data-testid="request-workbench">
       <RequestBar
         t={t}
-        locale={props.locale}
         request={request}
         unsaved={props.unsaved}
         variables={props.activeEnvVars}

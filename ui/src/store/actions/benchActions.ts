@@ -1,5 +1,5 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
+import { notifyFailure } from "../texts";
 import type { BenchmarkProgress, BenchmarkReport } from "../../types";
 import { activeEnvVars } from "../derived";
 import type { UiStore } from "../uiStore";
@@ -34,7 +34,7 @@ export async function runActiveBenchmark(
       onProgress,
     );
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
     return null;
   }
 }
@@ -44,6 +44,6 @@ export async function cancelBenchmarkRun(store: UiStore, runId: string): Promise
   try {
     await commands.cancelBenchmark(runId);
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }

@@ -1,5 +1,6 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
+import { formatText } from "../../i18n/format";
+import { notifyFailure, textsOf } from "../texts";
 import type { EnvironmentsFile, ExtractedVarResult } from "../../types";
 import { activeProfile } from "../derived";
 import type { UiStore } from "../uiStore";
@@ -16,7 +17,7 @@ export async function selectEnvironment(store: UiStore, activeId: string): Promi
   try {
     await commands.saveEnvironments(environments);
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -44,5 +45,5 @@ export async function applyExtractedVars(store: UiStore, results: ExtractedVarRe
   };
   const saved = await commands.saveEnvironments(changed);
   store.update({ environments: saved });
-  store.notify(`Applied ${kept.length} extracted var(s) → ${profile.name}`);
+  store.notify(formatText(textsOf(store).appliedVars, { count: kept.length, profile: profile.name }));
 }

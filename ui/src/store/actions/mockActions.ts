@@ -1,5 +1,5 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
+import { notifyFailure } from "../texts";
 import { timeId } from "../../lib/random";
 import type { MockRule } from "../../types";
 import type { UiStore } from "../uiStore";
@@ -16,10 +16,10 @@ export const MOCK_DELAY_MAX_MS = 30000;
 
 // The rule "Add Rule" appends; the id carries a random tail besides the milliseconds, so two
 // rules added in one millisecond never share it.
-export function newMockRule(): MockRule {
+export function newMockRule(name: string): MockRule {
   return {
     id: timeId("mock-"),
-    name: "New Route",
+    name,
     method: "GET",
     path: "/api/demo",
     matchPrefix: false,
@@ -45,7 +45,7 @@ export async function syncMockRules(store: UiStore, rules: MockRule[]): Promise<
     store.update({ mockStat });
     return true;
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
     return false;
   }
 }
@@ -61,6 +61,6 @@ export async function toggleMockServer(store: UiStore, rules: MockRule[], port: 
     await commands.mockUpdateRules(rules);
     store.update({ mockStat: await commands.mockStart(port) });
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }

@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { resetPreview } from "../../preview/backend";
+import { en } from "../../i18n/en";
 import type { HttpResponseData, ProxyTrafficEntry } from "../../types";
 import { editActiveRequest, hasUnsavedEdits, openRequest, outcomeOf, savedDraft, withOutcome } from "../requestMemory";
-import { createUiStore } from "../uiStore";
+import { createUiStore, initialUiState } from "../uiStore";
 import { clearProxyEntries, replayProxyEntry, replayedRequest, toggleProxy } from "./proxyActions";
 
 const captured = (overrides: Partial<ProxyTrafficEntry> = {}): ProxyTrafficEntry => ({
@@ -32,7 +33,7 @@ const settings = { defaultTimeoutMs: 4200, followRedirects: false } as Parameter
 
 describe("replayedRequest", () => {
   it("drops redacted and hop-by-hop headers and takes the settings' timeout and redirects", () => {
-    const request = replayedRequest(captured(), settings, "replay-77");
+    const request = replayedRequest(captured(), settings, en, "replay-77");
     expect(request).toMatchObject({
       id: "replay-77",
       name: "Replay POST",
@@ -50,47 +51,55 @@ describe("replayedRequest", () => {
   });
 
   it("has no body when nothing of the request body was captured", () => {
-    expect(replayedRequest(captured({ requestBodyPreview: "" }), settings).body).toEqual({ mode: "none" });
+    expect(replayedRequest(captured({ requestBodyPreview: "" }), settings, en).body).toEqual({ mode: "none" });
   });
 });
 
 describe("replayProxyEntry", () => {
   it("opens the request in the workbench and leaves the collection alone", () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ mode: "proxy", activeCollectionId: "kept" });
-    replayProxyEntry(store, captured(), "en");
+    replayProxyEntry(store, captured());
     expect(store.get()).toMatchObject({ mode: "http", activeCollectionId: "kept" });
     expect(store.get().activeRequest.name).toBe("Replay POST");
     expect(store.get().toast).toBeNull();
   });
 
   it("reopens an entry's unsaved replay with its edits and answer, and replays it afresh once saved", () => {
-    const store = createUiStore();
-    replayProxyEntry(store, captured(), "en");
+    const store = createUiStore(initialUiState("en"));
+    replayProxyEntry(store, captured());
     const first = store.get().activeRequest;
     expect(hasUnsavedEdits(store.get(), first.id)).toBe(true);
     const edited = { ...first, url: "http://api.test/orders?x=2" };
     store.update(editActiveRequest(edited));
     store.update(withOutcome(first.id, { response: { status: 503 } as HttpResponseData }));
     store.update(openRequest(store.get().collections[0].requests[0]));
-    replayProxyEntry(store, captured({ id: "e2" }), "en");
+    replayProxyEntry(store, captured({ id: "e2" }));
     expect(outcomeOf(store.get(), store.get().activeRequest.id).response).toBeNull();
-    replayProxyEntry(store, captured(), "en");
+    replayProxyEntry(store, captured());
     expect(store.get().activeRequest).toBe(edited);
     expect(outcomeOf(store.get(), edited.id).response?.status).toBe(503);
 
     store.update(savedDraft(edited));
-    replayProxyEntry(store, captured(), "en");
+    replayProxyEntry(store, captured());
     expect(store.get().activeRequest.url).toBe("http://api.test/orders?x=1");
   });
 
   it("warns when the body preview may have been cut", () => {
-    const store = createUiStore();
-    replayProxyEntry(store, captured({ requestBodyPreview: "é".repeat(4096) }), "en");
-    expect(store.get().toast).toMatch(/may be cut/);
-    const quiet = createUiStore();
-    replayProxyEntry(quiet, captured({ requestBodyPreview: "x".repeat(8191) }), "en");
+    const store = createUiStore(initialUiState("en"));
+    replayProxyEntry(store, captured({ requestBodyPreview: "é".repeat(4096) }));
+    expect(store.get().toast).toBe(en.proxyPreviewCut);
+    const quiet = createUiStore(initialUiState("en"));
+    replayProxyEntry(quiet, captured({ requestBodyPreview: "x".repeat(8191) }));
     expect(quiet.get().toast).toBeNull();
+  });
+
+  it("ignores a CONNECT entry: a tunnel holds no request to send again", () => {
+    const store = createUiStore(initialUiState("en"));
+    store.update({ mode: "proxy" });
+    const before = store.get();
+    replayProxyEntry(store, captured({ method: "CONNECT", url: "api.test:443", requestBodyPreview: "" }));
+    expect(store.get()).toBe(before);
   });
 });
 
@@ -98,7 +107,7 @@ describe("proxy start, stop and clear in the preview", () => {
   beforeEach(() => resetPreview());
 
   it("starts on the port and loads the entries, stops, clears", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await toggleProxy(store, 9123);
     expect(store.get().proxyStat).toEqual({ running: true, port: 9123, capturedCount: 1 });
     expect(store.get().proxyEntries).toHaveLength(1);

@@ -1,9 +1,10 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
-import type { Locale } from "../../i18n";
+import type { Dictionary } from "../../i18n";
+import { formatText } from "../../i18n/format";
 import { timeId } from "../../lib/random";
 import type { AppSettings, HttpRequestSpec, ProxyTrafficEntry } from "../../types";
 import { openRequest } from "../requestMemory";
+import { notifyFailure, textsOf } from "../texts";
 import type { UiStore } from "../uiStore";
 
 // Bytes of a request body the proxy keeps as its preview; a preview this long may be cut.
@@ -22,10 +23,8 @@ const NOT_REPLAYED = new Set([
   "accept-encoding",
 ]);
 
-const PREVIEW_CUT_TEXT: Record<Locale, string> = {
-  en: "The captured request body may be cut: only its first 8 KB were kept.",
-  "zh-CN": "抓包请求体可能不完整：仅保留了前 8 KB。",
-};
+// A CONNECT entry records a tunnel, whose requests the proxy never saw: nothing to send again.
+export const isReplayable = (entry: ProxyTrafficEntry): boolean => entry.method.toUpperCase() !== "CONNECT";
 
 export function previewMayBeCut(preview: string): boolean {
   return new TextEncoder().encode(preview).length >= PROXY_PREVIEW_BYTES;
@@ -33,11 +32,16 @@ export function previewMayBeCut(preview: string): boolean {
 
 // The workbench request a captured exchange becomes. Its id carries a random tail: each replay
 // keeps its own edits and answer, also two made within one millisecond.
-export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings, id = timeId("replay-")): HttpRequestSpec {
+export function replayedRequest(
+  entry: ProxyTrafficEntry,
+  settings: AppSettings,
+  t: Dictionary,
+  id = timeId("replay-"),
+): HttpRequestSpec {
   const preview = entry.requestBodyPreview;
   return {
     id,
-    name: `Replay ${entry.method}`,
+    name: formatText(t.replayName, { method: entry.method }),
     method: entry.method,
     url: entry.url,
     params: [],
@@ -55,13 +59,15 @@ export function replayedRequest(entry: ProxyTrafficEntry, settings: AppSettings,
 
 // Opens the captured exchange in the workbench; the collection in use stays as it was. An entry
 // replayed before whose request is still unsaved reopens that request, edits and answer included.
-export function replayProxyEntry(store: UiStore, entry: ProxyTrafficEntry, locale: Locale = "zh-CN"): void {
+export function replayProxyEntry(store: UiStore, entry: ProxyTrafficEntry): void {
+  if (!isReplayable(entry)) return;
+  const t = textsOf(store);
   store.update((s) => {
     const earlierId = s.replayIds[entry.id];
-    const request = (earlierId !== undefined && s.drafts[earlierId]) || replayedRequest(entry, s.settings);
+    const request = (earlierId !== undefined && s.drafts[earlierId]) || replayedRequest(entry, s.settings, t);
     return { ...openRequest(request)(s), replayIds: { ...s.replayIds, [entry.id]: request.id }, mode: "http" };
   });
-  if (previewMayBeCut(entry.requestBodyPreview)) store.notify(PREVIEW_CUT_TEXT[locale] ?? PREVIEW_CUT_TEXT["zh-CN"]);
+  if (previewMayBeCut(entry.requestBodyPreview)) store.notify(t.proxyPreviewCut);
 }
 
 // Stops a running proxy, else starts it on the port and loads what it holds.
@@ -74,7 +80,7 @@ export async function toggleProxy(store: UiStore, port: number): Promise<void> {
     store.update({ proxyStat: await commands.proxyStart(port) });
     store.update({ proxyEntries: await commands.proxyListEntries() });
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 

@@ -3,7 +3,7 @@ import type { ShellBridge } from "../../bridge/bridge";
 import { resetPreview } from "../../preview/backend";
 import type { ExtractedVarResult, HttpResponseData } from "../../types";
 import { editActiveRequest, hasUnsavedEdits, isSending, openRequest, outcomeOf, withOutcome } from "../requestMemory";
-import { createUiStore } from "../uiStore";
+import { createUiStore, initialUiState } from "../uiStore";
 import { applyExtractedVars } from "./environmentActions";
 import { clearBaseline, copyActiveCurl, pinBaseline, saveActiveRequest, sendHttp } from "./requestActions";
 
@@ -44,7 +44,7 @@ describe("sendHttp", () => {
   });
 
   it("sets the response, refreshes the history and clears the busy flag", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const pending = sendHttp(store);
     expect(isSending(store.get(), "req-health")).toBe(true);
     await pending;
@@ -55,7 +55,7 @@ describe("sendHttp", () => {
   });
 
   it("shows a failure as the send's error and keeps the last response", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const last = { status: 201 } as HttpResponseData;
     store.update(withOutcome("req-health", { response: last }));
     window.__KORVESTA__ = {
@@ -72,7 +72,7 @@ describe("sendHttp", () => {
       send_http_request: () => new Promise((resolve) => (answer = resolve)),
       list_history: () => [],
     });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const [health, create] = store.get().collections[0].requests;
     const pending = sendHttp(store);
     store.update(openRequest(create));
@@ -95,7 +95,7 @@ describe("sendHttp", () => {
         return a.environments;
       },
     });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ autoApplyExtractors: true });
     await sendHttp(store);
     expect(saved).toHaveLength(1);
@@ -108,12 +108,12 @@ describe("sendHttp", () => {
     });
     await sendHttp(store);
     expect(outcomeOf(store.get(), "req-health")).toMatchObject({ response, error: null });
-    expect(store.get().toast).toBe("I/O error: disk full");
+    expect(store.get().toast).toBe("Failed: I/O error: disk full");
   });
 
   it("ignores a second send of a request while its send is under way", async () => {
     const invoke = shell({ send_http_request: () => ({ status: 200, extractedVars: [] }), list_history: () => [] });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const first = sendHttp(store);
     await sendHttp(store);
     await first;
@@ -128,7 +128,7 @@ describe("saveActiveRequest", () => {
   beforeEach(() => resetPreview());
 
   it("replaces the request in place in the active collection and clears its unsaved mark", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const edited = { ...store.get().collections[0].requests[0], name: "Renamed" };
     store.update(editActiveRequest(edited));
     expect(hasUnsavedEdits(store.get(), edited.id)).toBe(true);
@@ -141,7 +141,7 @@ describe("saveActiveRequest", () => {
   it("keeps the mark of an edit made while the save was under way", async () => {
     let stored: (c: unknown) => void = () => {};
     shell({ save_collection: (a) => new Promise((resolve) => (stored = () => resolve(a.collection))) });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const health = store.get().activeRequest;
     store.update(editActiveRequest({ ...health, name: "First" }));
     const saving = saveActiveRequest(store);
@@ -152,7 +152,7 @@ describe("saveActiveRequest", () => {
   });
 
   it("appends a request the target does not hold, falling back to the first collection", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const fromHistory = { ...store.get().activeRequest, id: "req-from-history" };
     store.update({ activeRequest: fromHistory, activeCollectionId: "gone" });
     await saveActiveRequest(store);
@@ -160,24 +160,24 @@ describe("saveActiveRequest", () => {
   });
 
   it("does nothing without a collection, and a failure leaves the collections as they were", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ collections: [] });
     const invoke = shell({});
     await saveActiveRequest(store);
     expect(invoke).not.toHaveBeenCalled();
 
-    const withOne = createUiStore();
+    const withOne = createUiStore(initialUiState("en"));
     const before = withOne.get().collections;
     shell({ save_collection: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: read-only" }) });
     await saveActiveRequest(withOne);
     expect(withOne.get().collections).toBe(before);
-    expect(withOne.get().toast).toBe("I/O error: read-only");
+    expect(withOne.get().toast).toBe("Failed: I/O error: read-only");
   });
 });
 
 describe("baseline", () => {
   it("pins only with the request's own response, on that request, and clears", () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const baselineOf = (id: string) => outcomeOf(store.get(), id).baseline;
     pinBaseline(store, "req-health", "{}");
     expect(baselineOf("req-health")).toBeNull();
@@ -208,7 +208,7 @@ describe("copyActiveCurl", () => {
     const copied: string[] = [];
     stubClipboard(async (text) => void copied.push(text));
     const invoke = shell({ export_curl_command: () => "curl 'http://h/'" });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     expect(await copyActiveCurl(store)).toBe(true);
     expect(copied).toEqual(["curl 'http://h/'"]);
     expect(invoke.mock.calls[0][1]).toMatchObject({ maskSecrets: true, request: store.get().activeRequest });
@@ -222,7 +222,7 @@ describe("copyActiveCurl", () => {
     shell({
       export_curl_command: () => (exportFails ? Promise.reject({ code: "INVALID_URL", message: "Invalid URL: empty host" }) : "curl"),
     });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     expect(await copyActiveCurl(store)).toBe(false);
     expect(store.get().toast).toBe(want);
   });
@@ -232,7 +232,7 @@ describe("applyExtractedVars", () => {
   beforeEach(() => resetPreview());
 
   it("updates or appends variables of the active profile and names them in the toast", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await applyExtractedVars(store, [
       result(" apiToken ", "new-token"),
       result("userId", "42", { secret: true }),
@@ -249,7 +249,7 @@ describe("applyExtractedVars", () => {
   });
 
   it("keeps a secret variable secret when a plain result is applied to it", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await applyExtractedVars(store, [result("apiToken", "fresh", { secret: false }), result("gone", "x", { matched: false })]);
     const vars = store.get().environments.profiles[0].variables;
     expect(vars.find((v) => v.key === "apiToken")).toEqual({ key: "apiToken", value: "fresh", secret: true, enabled: true });
@@ -257,7 +257,7 @@ describe("applyExtractedVars", () => {
   });
 
   it("does nothing without a kept result", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const before = store.get();
     await applyExtractedVars(store, [result("x", null)]);
     expect(store.get()).toBe(before);

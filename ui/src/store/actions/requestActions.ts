@@ -1,12 +1,15 @@
 import * as commands from "../../api/commands";
 import { errorText } from "../../api/errorText";
+import type { Dictionary } from "../../i18n";
+import { formatText } from "../../i18n/format";
 import { copyText } from "../../lib/clipboard";
 import { activeEnvName, activeEnvVars } from "../derived";
 import { isSending, outcomeOf, savedDraft, withOutcome } from "../requestMemory";
+import { notifyFailure, shownError, textsOf } from "../texts";
 import { chain, type UiStore } from "../uiStore";
 import { applyExtractedVars } from "./environmentActions";
 
-export const copyFailedText = (failure: unknown) => `Copy failed: ${errorText(failure)}`;
+export const copyFailedText = (t: Dictionary, failure: unknown) => formatText(t.copyFailed, { error: shownError(t, failure) });
 
 // A send of a request whose send is under way is ignored: the first one's answer is the one
 // shown. The answer and any failure belong to the request as it was sent, whichever is shown by then.
@@ -20,7 +23,7 @@ export async function sendHttp(store: UiStore): Promise<void> {
     store.update({ history: await commands.listHistory() });
     if (store.get().autoApplyExtractors && response.extractedVars.length > 0) {
       // The send itself succeeded: its response stays shown and the failed write is a toast.
-      await applyExtractedVars(store, response.extractedVars).catch((failure) => store.notify(errorText(failure)));
+      await applyExtractedVars(store, response.extractedVars).catch((failure) => notifyFailure(store, failure));
     }
   } catch (failure) {
     store.update(withOutcome(request.id, { error: errorText(failure) }));
@@ -40,9 +43,9 @@ export async function saveActiveRequest(store: UiStore): Promise<void> {
     store.update(
       chain((s) => ({ collections: s.collections.map((c) => (c.id === target.id ? stored : c)) }), savedDraft(activeRequest)),
     );
-    store.notify(`Saved ${stored.fileName}`);
+    store.notify(formatText(textsOf(store).savedFileName, { file: stored.fileName }));
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -53,7 +56,7 @@ export async function copyActiveCurl(store: UiStore): Promise<boolean> {
     await copyText(commands.exportCurlCommand(activeRequest, activeEnvVars(environments), true));
     return true;
   } catch (failure) {
-    store.notify(copyFailedText(failure));
+    store.notify(copyFailedText(textsOf(store), failure));
     return false;
   }
 }
@@ -71,7 +74,7 @@ export function pinBaseline(store: UiStore, requestId: string, bodyFormatted: st
         statusText: response.statusText,
         finalUrl: response.finalUrl,
         envName: activeEnvName(state.environments),
-        pinnedAt: new Date().toLocaleTimeString(),
+        pinnedAt: new Date().toLocaleTimeString(state.locale),
       },
     }),
   );

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { en } from "../../i18n/en";
 import type { CollectionRunReport, CollectionRunRequest, EnvironmentsFile } from "../../types";
-import { createUiStore } from "../uiStore";
+import { createUiStore, initialUiState } from "../uiStore";
 import { clampDelay, copyReport, reportFileName, runCollection, saveReport, toggleSelection } from "./runnerActions";
 
 type Answer = (args: Record<string, unknown>) => unknown;
@@ -71,7 +71,7 @@ describe("runner helpers", () => {
 describe("runner actions in the shell", () => {
   it("reloads the environments after a persisting run, with or without a panel to show it", async () => {
     const invoke = shell({ run_collection: () => report, load_environments: () => persisted });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     expect(await runCollection(store, runRequest(true))).toBe(report);
     expect(store.get().environments).toEqual(persisted);
     expect(invoke.mock.calls.map((c) => c[0])).toEqual(["run_collection", "load_environments"]);
@@ -79,7 +79,7 @@ describe("runner actions in the shell", () => {
 
   it("leaves the environments alone without persistence, and shows a failed run as a toast", async () => {
     const invoke = shell({ run_collection: () => report });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const before = store.get().environments;
     await runCollection(store, runRequest(false));
     expect(store.get().environments).toBe(before);
@@ -87,14 +87,14 @@ describe("runner actions in the shell", () => {
 
     shell({ run_collection: () => Promise.reject({ code: "INVALID_INPUT", message: "Invalid input: no requests selected to run" }) });
     expect(await runCollection(store, runRequest(true))).toBeNull();
-    expect(store.get().toast).toBe("Invalid input: no requests selected to run");
+    expect(store.get().toast).toBe("Failed: Invalid input: no requests selected to run");
   });
 
   it("shows copy and save failures, and the saved path", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     Object.defineProperty(navigator, "clipboard", { value: { writeText: () => Promise.reject(new Error("denied")) }, configurable: true });
     await copyReport(store, en, "# md");
-    expect(store.get().toast).toBe("denied");
+    expect(store.get().toast).toBe("Failed: denied");
     Object.defineProperty(navigator, "clipboard", { value: { writeText: () => Promise.resolve() }, configurable: true });
     await copyReport(store, en, "# md");
     expect(store.get().toast).toBe(en.copied);
@@ -103,7 +103,7 @@ describe("runner actions in the shell", () => {
     const dialog = { dialog: { save, open: vi.fn(), message: vi.fn() } };
     const invoke = shell({ save_exported_spec: () => Promise.reject({ code: "IO_ERROR", message: "I/O error: read-only" }) }, dialog);
     await saveReport(store, en, report, "junit");
-    expect(store.get().toast).toBe("I/O error: read-only");
+    expect(store.get().toast).toBe("Failed: I/O error: read-only");
     expect(save).toHaveBeenCalledWith({ defaultPath: "orders-api-2-run-report.xml" });
     expect(invoke.mock.calls[0][1]).toEqual({ filePath: "/tmp/out/orders-api-2-run-report.xml", content: "<xml/>" });
 

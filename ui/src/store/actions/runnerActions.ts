@@ -1,5 +1,6 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
+import { formatText } from "../../i18n/format";
+import { notifyFailure } from "../texts";
 import { saveTextFile } from "../../api/files";
 import type { Dictionary } from "../../i18n";
 import { copyText } from "../../lib/clipboard";
@@ -57,14 +58,14 @@ export async function runCollection(store: UiStore, request: CollectionRunReques
   try {
     report = await commands.runCollection(request);
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
     return null;
   }
   if (request.persistExtractedVars) {
     try {
       await refreshEnvironments(store);
     } catch (failure) {
-      store.notify(errorText(failure));
+      notifyFailure(store, failure);
     }
   }
   return report;
@@ -75,7 +76,7 @@ export async function cancelRun(store: UiStore, runId: string): Promise<void> {
   try {
     await commands.cancelCollectionRun(runId);
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -95,7 +96,7 @@ export function copyReport(store: UiStore, t: Dictionary, text: string): Promise
   if (text === "") return Promise.resolve();
   return copyText(text).then(
     () => store.notify(t.copied),
-    (failure) => store.notify(errorText(failure)),
+    (failure) => notifyFailure(store, failure),
   );
 }
 
@@ -104,8 +105,8 @@ export async function saveReport(store: UiStore, t: Dictionary, report: Collecti
   if (text === "") return;
   try {
     const path = await saveTextFile(reportFileName(report.collectionName, format), text);
-    if (path !== null) store.notify(`${t.exportSaved}: ${path}`);
+    if (path !== null) store.notify(formatText(t.labelled, { label: t.exportSaved, value: path }));
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }

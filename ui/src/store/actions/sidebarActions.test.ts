@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "../../bridge/bridge";
 import { resetPreview } from "../../preview/backend";
 import type { CollectionFile } from "../../types";
-import { createUiStore } from "../uiStore";
+import { createUiStore, initialUiState } from "../uiStore";
 import { chooseWorkspace, clearHistory, createCollection, createRequest, freeFileName, trashCollection } from "./sidebarActions";
 
 const listed = (...fileNames: string[]) => fileNames.map((fileName) => ({ fileName }) as CollectionFile);
@@ -23,7 +23,7 @@ describe("sidebar actions in the preview", () => {
   beforeEach(() => resetPreview());
 
   it("creates a trimmed collection with a sample request and makes it active", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await createCollection(store, "  Payments  ");
     const s = store.get();
     const created = s.collections[1];
@@ -36,13 +36,13 @@ describe("sidebar actions in the preview", () => {
   });
 
   it("sends a free file name when the name's file is already listed", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await createCollection(store, "Starter API");
     expect(store.get().collections.map((c) => c.fileName)).toEqual(["starter-api.yaml", "starter-api-2.yaml"]);
   });
 
   it("adds a request to a collection and opens it", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ mode: "proxy" });
     await createRequest(store, "starter-api");
     const s = store.get();
@@ -54,7 +54,7 @@ describe("sidebar actions in the preview", () => {
   });
 
   it("trashes by file name and names the file in the toast", async () => {
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await trashCollection(store, "starter-api.yaml");
     expect(store.get().collections).toEqual([]);
     expect(store.get().toast).toBe("Moved starter-api.yaml to OS Trash");
@@ -75,7 +75,7 @@ describe("sidebar actions in the shell", () => {
 
   it("replaces a card whose file name the answer repeats instead of adding a second", async () => {
     shell(async (_cmd, args) => ({ ...(args.collection as CollectionFile), fileName: "starter-api.yaml" }));
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     await createCollection(store, "Other");
     expect(store.get().collections.map((c) => c.name)).toEqual(["Other"]);
   });
@@ -87,11 +87,11 @@ describe("sidebar actions in the shell", () => {
     ["clearHistory", (s: ReturnType<typeof createUiStore>) => clearHistory(s)],
   ])("%s shows a failure as a toast and changes nothing", async (_name, act) => {
     shell(async () => Promise.reject({ code: "IO_ERROR", message: "I/O error: disk full" }));
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     store.update({ history: [{ id: "h" } as never] });
     const before = store.get();
     await act(store);
-    expect(store.get().toast).toBe("I/O error: disk full");
+    expect(store.get().toast).toBe("Failed: I/O error: disk full");
     expect(store.get().collections).toBe(before.collections);
     expect(store.get().history).toBe(before.history);
   });
@@ -104,7 +104,7 @@ describe("sidebar actions in the shell", () => {
       },
       "/new/ws",
     );
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const activeRequest = store.get().activeRequest;
     await chooseWorkspace(store);
     const s = store.get();
@@ -118,7 +118,7 @@ describe("sidebar actions in the shell", () => {
     shell(async () => {
       throw new Error("must not be called");
     });
-    const store = createUiStore();
+    const store = createUiStore(initialUiState("en"));
     const before = store.get();
     await chooseWorkspace(store);
     expect(store.get()).toBe(before);

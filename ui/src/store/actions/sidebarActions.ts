@@ -1,5 +1,6 @@
 import * as commands from "../../api/commands";
-import { errorText } from "../../api/errorText";
+import { formatText } from "../../i18n/format";
+import { notifyFailure, textsOf } from "../texts";
 import { pickFolder } from "../../api/files";
 import { newRequestSpec } from "../../lib/factory";
 import { fixedFileStem } from "../../lib/fileStem";
@@ -41,19 +42,19 @@ export async function createCollection(store: UiStore, rawName: string): Promise
     name,
     fileName: freeFileName(name, store.get().collections),
     description: "",
-    requests: [newRequestSpec("Sample Request")],
+    requests: [newRequestSpec(textsOf(store).sampleRequest)],
   };
   try {
     store.update(openStoredCollection(await commands.saveCollection(draft)));
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
 export async function createRequest(store: UiStore, collectionId: string): Promise<void> {
   const collection = store.get().collections.find((c) => c.id === collectionId);
   if (!collection) return;
-  const request = newRequestSpec();
+  const request = newRequestSpec(textsOf(store).untitledRequest);
   try {
     const stored = await commands.saveCollection({ ...collection, requests: [...collection.requests, request] });
     store.update(
@@ -64,7 +65,7 @@ export async function createRequest(store: UiStore, collectionId: string): Promi
       ),
     );
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -72,9 +73,9 @@ export async function trashCollection(store: UiStore, fileName: string): Promise
   try {
     await commands.trashCollection(fileName);
     store.update((s) => ({ collections: s.collections.filter((c) => c.fileName !== fileName) }));
-    store.notify(`Moved ${fileName} to OS Trash`);
+    store.notify(formatText(textsOf(store).movedToTrash, { file: fileName }));
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -91,7 +92,7 @@ export async function chooseWorkspace(store: UiStore): Promise<void> {
       settings: { ...s.settings, workspacePath: folder },
     }));
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }
 
@@ -100,6 +101,6 @@ export async function clearHistory(store: UiStore): Promise<void> {
     await commands.clearHistory();
     store.update({ history: [] });
   } catch (failure) {
-    store.notify(errorText(failure));
+    notifyFailure(store, failure);
   }
 }

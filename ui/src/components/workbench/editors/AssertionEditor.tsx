@@ -1,17 +1,17 @@
+import type { Dictionary } from "../../../i18n";
+import { ASSERTION_KINDS, assertionKindName } from "../../../i18n/names";
 import { newAssertion } from "../../../lib/factory";
 import type { AssertionKind, AssertionRule } from "../../../types";
 import { FIELD } from "../../ui";
 import { AddRowButton, RemoveRowButton } from "./rowButtons";
 
-const KINDS: AssertionKind[] = ["status_equals", "duration_lt", "body_contains", "header_exists", "json_field_equals"];
-
 export function AssertionEditor({
+  t,
   rules,
-  addLabel,
   onChange,
 }: {
+  t: Dictionary;
   rules: AssertionRule[];
-  addLabel: string;
   onChange: (rules: AssertionRule[]) => void;
 }) {
   const edit = (at: number, patch: Partial<AssertionRule>) => onChange(rules.map((r, i) => (i === at ? { ...r, ...patch } : r)));
@@ -25,28 +25,28 @@ export function AssertionEditor({
             value={rule.kind}
             onChange={(e) => edit(i, { kind: e.target.value as AssertionKind })}
           >
-            {KINDS.map((kind) => (
+            {ASSERTION_KINDS.map((kind) => (
               <option key={kind} value={kind}>
-                {kind}
+                {assertionKindName(t, kind)}
               </option>
             ))}
           </select>
           <input
             className={`${FIELD} flex-1`}
-            placeholder="field / header"
+            placeholder={t.assertionTarget}
             value={rule.target}
             onChange={(e) => edit(i, { target: e.target.value })}
           />
           <input
             className={`${FIELD} flex-1`}
-            placeholder="expected"
+            placeholder={t.assertionExpected}
             value={rule.expected}
             onChange={(e) => edit(i, { expected: e.target.value })}
           />
-          <RemoveRowButton onClick={() => onChange(rules.filter((_, j) => j !== i))} />
+          <RemoveRowButton label={t.removeRow} onClick={() => onChange(rules.filter((_, j) => j !== i))} />
         </div>
       ))}
-      <AddRowButton label={addLabel} onClick={() => onChange([...rules, newAssertion()])} />
+      <AddRowButton label={t.addRow} onClick={() => onChange([...rules, newAssertion()])} />
     </div>
   );
 }

@@ -24,6 +24,7 @@ export function AuthEditor({ t, auth, onChange }: { t: Dictionary; auth: AuthCon
         <input
           className={FIELD}
           placeholder="{{apiToken}}"
+          translate="no"
           value={auth.token}
           onChange={(e) => onChange({ ...auth, token: e.target.value })}
         />
@@ -32,14 +33,14 @@ export function AuthEditor({ t, auth, onChange }: { t: Dictionary; auth: AuthCon
         <div className="flex gap-1.5">
           <input
             className={`${FIELD} flex-1`}
-            placeholder="Username"
+            placeholder={t.authUsername}
             value={auth.username}
             onChange={(e) => onChange({ ...auth, username: e.target.value })}
           />
           <input
             className={`${FIELD} flex-1`}
             type="password"
-            placeholder="Password"
+            placeholder={t.authPassword}
             value={auth.password}
             onChange={(e) => onChange({ ...auth, password: e.target.value })}
           />
@@ -50,12 +51,14 @@ export function AuthEditor({ t, auth, onChange }: { t: Dictionary; auth: AuthCon
           <input
             className={`${FIELD} flex-1`}
             placeholder="X-Api-Key"
+            translate="no"
             value={auth.key}
             onChange={(e) => onChange({ ...auth, key: e.target.value })}
           />
           <input
             className={`${FIELD} flex-1`}
             placeholder="{{apiKey}}"
+            translate="no"
             value={auth.value}
             onChange={(e) => onChange({ ...auth, value: e.target.value })}
           />
@@ -64,8 +67,8 @@ export function AuthEditor({ t, auth, onChange }: { t: Dictionary; auth: AuthCon
             value={auth.in_location}
             onChange={(e) => onChange({ ...auth, in_location: e.target.value })}
           >
-            <option value="header">Header</option>
-            <option value="query">Query</option>
+            <option value="header">{t.apiKeyInHeader}</option>
+            <option value="query">{t.apiKeyInQuery}</option>
           </select>
         </div>
       )}

@@ -26,6 +26,7 @@ export function BodyEditor({ t, body, onChange }: { t: Dictionary; body: BodyCon
           className={AREA}
           rows={10}
           placeholder='{"key": "value"}'
+          translate="no"
           value={body.content}
           onChange={(e) => onChange({ ...body, content: e.target.value })}
         />
@@ -34,7 +35,8 @@ export function BodyEditor({ t, body, onChange }: { t: Dictionary; body: BodyCon
         <>
           <input
             className={`${FIELD} w-64`}
-            aria-label="Content-Type"
+            aria-label={t.contentTypeLabel}
+            title={t.contentTypeLabel}
             value={body.content_type}
             onChange={(e) => onChange({ ...body, content_type: e.target.value })}
           />
@@ -53,6 +55,7 @@ export function BodyEditor({ t, body, onChange }: { t: Dictionary; body: BodyCon
           keyPlaceholder={t.keyLabel}
           valuePlaceholder={t.valueLabel}
           addLabel={t.addRow}
+          removeLabel={t.removeRow}
         />
       )}
     </div>

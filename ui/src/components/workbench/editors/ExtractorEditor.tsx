@@ -1,14 +1,16 @@
 import type { Dictionary } from "../../../i18n";
+import { EXTRACTOR_SOURCES, extractorSourceName } from "../../../i18n/names";
 import { newExtractor } from "../../../lib/factory";
 import type { ExtractorSource, ResponseExtractor } from "../../../types";
 import { FIELD } from "../../ui";
 import { AddRowButton, RemoveRowButton } from "./rowButtons";
 
-const SOURCES: { source: ExtractorSource; label: string; placeholder: string }[] = [
-  { source: "json_path", label: "JSONPath", placeholder: "$.data.token" },
-  { source: "header", label: "Header", placeholder: "x-auth-token" },
-  { source: "regex", label: "Regex", placeholder: '"token":"([^"]+)"' },
-];
+// An example expression of each source, shown as the field's placeholder.
+const EXAMPLES: Record<ExtractorSource, string> = {
+  json_path: "$.data.token",
+  header: "x-auth-token",
+  regex: '"token":"([^"]+)"',
+};
 
 export function ExtractorEditor({
   t,
@@ -33,15 +35,16 @@ export function ExtractorEditor({
             value={x.source}
             onChange={(e) => edit(i, { source: e.target.value as ExtractorSource })}
           >
-            {SOURCES.map(({ source, label }) => (
+            {EXTRACTOR_SOURCES.map((source) => (
               <option key={source} value={source}>
-                {label}
+                {extractorSourceName(t, source)}
               </option>
             ))}
           </select>
           <input
             className={`${FIELD} flex-[1.4_1_0%] font-mono`}
-            placeholder={SOURCES.find((s) => s.source === x.source)?.placeholder}
+            placeholder={EXAMPLES[x.source]}
+            translate="no"
             value={x.expression}
             onChange={(e) => edit(i, { expression: e.target.value })}
           />
@@ -55,7 +58,7 @@ export function ExtractorEditor({
             <input type="checkbox" checked={x.secret} onChange={(e) => edit(i, { secret: e.target.checked })} />
             {t.extractSecret}
           </label>
-          <RemoveRowButton onClick={() => onChange(extractors.filter((_, j) => j !== i))} />
+          <RemoveRowButton label={t.removeRow} onClick={() => onChange(extractors.filter((_, j) => j !== i))} />
         </div>
       ))}
       <AddRowButton label={t.addRow} onClick={() => onChange([...extractors, newExtractor()])} />

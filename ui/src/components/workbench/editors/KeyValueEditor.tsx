@@ -9,10 +9,11 @@ interface KeyValueEditorProps {
   keyPlaceholder: string;
   valuePlaceholder: string;
   addLabel: string;
+  removeLabel: string;
 }
 
 // Rows are identified by their position; every edit hands over the whole list.
-export function KeyValueEditor({ rows, onChange, keyPlaceholder, valuePlaceholder, addLabel }: KeyValueEditorProps) {
+export function KeyValueEditor({ rows, onChange, keyPlaceholder, valuePlaceholder, addLabel, removeLabel }: KeyValueEditorProps) {
   const edit = (at: number, patch: Partial<KeyValueItem>) => onChange(rows.map((r, i) => (i === at ? { ...r, ...patch } : r)));
   return (
     <div className="flex flex-col gap-1.5" data-testid="kv-editor">
@@ -31,7 +32,7 @@ export function KeyValueEditor({ rows, onChange, keyPlaceholder, valuePlaceholde
             placeholder={valuePlaceholder}
             onChange={(e) => edit(i, { value: e.target.value })}
           />
-          <RemoveRowButton onClick={() => onChange(rows.filter((_, j) => j !== i))} />
+          <RemoveRowButton label={removeLabel} onClick={() => onChange(rows.filter((_, j) => j !== i))} />
         </div>
       ))}
       <AddRowButton label={addLabel} onClick={() => onChange([...rows, newKeyValue()])} />

@@ -1,8 +1,8 @@
 import { Plus, Trash2 } from "lucide-react";
 import { BUTTON } from "../../ui";
 
-export const RemoveRowButton = ({ onClick }: { onClick: () => void }) => (
-  <button type="button" aria-label="Remove row" onClick={onClick} className="text-slate-500 hover:text-rose-400">
+export const RemoveRowButton = ({ label, onClick }: { label: string; onClick: () => void }) => (
+  <button type="button" aria-label={label} title={label} onClick={onClick} className="text-slate-500 hover:text-rose-400">
     <Trash2 size={14} />
   </button>
 );
