@@ -157,6 +157,19 @@ export const tests = {
     assert.deepEqual(fit, { scrolls: false, out: [] });
   },
 
+  async "in English at the narrowest window every mode button shows, with no scrollbar"({ page, shot }) {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.getByTestId("language-button").click();
+    await page.getByRole("button", { name: "Runner" }).waitFor();
+    const fit = await page.locator("header nav").evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const out = [...el.children].filter((b) => b.getBoundingClientRect().right > box.right + 0.5);
+      return { scrolls: el.scrollWidth > el.clientWidth, out: out.map((b) => b.textContent) };
+    });
+    await shot("modes-1024-en.png");
+    assert.deepEqual(fit, { scrolls: false, out: [] });
+  },
+
   async "the environment dialog keeps its top and its Add Row button still as rows are added"({ page }) {
     await page.getByTitle("环境").first().click();
     const dialog = page.getByRole("dialog");

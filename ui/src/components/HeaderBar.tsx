@@ -37,10 +37,10 @@ export function HeaderBar(props: HeaderBarProps) {
   // The tooltip says what a click does; the label names the theme shown now.
   const switchTitle = formatText(t.switchTheme, { theme: t[THEME_LOOK[nextTheme(theme)].labelKey] });
   return (
-    <header className="flex h-12 shrink-0 items-center gap-3 border-b border-slate-800 bg-slate-900 px-3">
+    <header className="flex h-12 shrink-0 items-center gap-2 min-[80rem]:gap-3 border-b border-slate-800 bg-slate-900 px-3">
       <div className="flex shrink-0 items-center gap-2">
         <img src="./app-icon.png" alt="Korvesta" className="h-7 w-7 rounded-md" />
-        <span className="text-sm font-semibold text-slate-100">{t.appName}</span>
+        <span className="hidden text-sm font-semibold text-slate-100 min-[80rem]:inline">{t.appName}</span>
         <span className="hidden text-xs text-slate-500 min-[80rem]:inline">{t.appSubtitle}</span>
         {props.preview && (
           <span
@@ -59,13 +59,13 @@ export function HeaderBar(props: HeaderBarProps) {
             data-mode={id}
             aria-pressed={props.mode === id}
             onClick={() => props.onMode(id)}
-            className={`flex h-8 shrink-0 items-center gap-1.5 rounded-md px-2.5 text-xs font-medium ${
+            className={`flex h-8 shrink-0 items-center gap-1.5 rounded-md px-1.5 text-xs font-medium min-[80rem]:px-2.5 ${
               props.mode === id
                 ? "bg-indigo-600 text-white"
                 : "text-slate-400 hover:bg-slate-800 hover:text-slate-100"
             }`}
           >
-            <Icon size={14} />
+            <Icon size={14} className="hidden min-[80rem]:block" />
             {t[labelKey]}
           </button>
         ))}
