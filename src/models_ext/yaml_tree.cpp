@@ -289,7 +289,7 @@ struct ParserDeleter {
 };
 
 struct Event {
-  yaml_event_t event{};
+  yaml_event_t event;  // filled by libyaml before it is read
   bool live = false;
   ~Event() {
     if (live) yaml_event_delete(&event);
