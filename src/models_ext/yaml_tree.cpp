@@ -28,8 +28,10 @@ constexpr std::uint64_t kAliasExpansionAllowance = 10000;
 // "\L" writes more bytes than it takes) plus this many bytes: as much again as the largest
 // workspace file, so one long text named by many aliases cannot fill the memory.
 constexpr std::uint64_t kAliasTextAllowance = 64ull << 20;
-// First arena block beyond twice the text's size, which holds most documents whole.
+// First arena block beyond twice the text's size.
 constexpr std::size_t kArenaFirstBlock = 4096;
+// Each further arena block is this many times the size of the one before.
+constexpr std::size_t kArenaBlockGrowth = 2;
 
 // Alignment of a large arena block, so that huge pages can back all of it.
 constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
@@ -88,40 +90,33 @@ bool KeptBlocks::keep(void* data, std::size_t bytes) {
   return true;
 }
 
-// Where the arena takes its blocks: small ones from the thread's kept blocks or the heap, large
+// Block sizes as the arenas take them: small ones rounded up so that they can be kept.
+std::size_t block_size_for(std::size_t bytes) {
+  return bytes <= kKeptBlockBytes ? std::bit_ceil(std::max(bytes, kKeptBlockMinBytes)) : bytes;
+}
+
+// A block of block_size_for() bytes: small ones from the thread's kept blocks or the heap, large
 // ones on huge pages, since a large text's tree is several times its size and faulting it in page
 // by page costs more than building it.
-class ArenaBlocks final : public std::pmr::memory_resource {
-  static bool is_kept_size(std::size_t bytes, std::size_t alignment) {
-    return bytes <= kKeptBlockBytes && alignment <= alignof(std::max_align_t);
+void* take_block(std::size_t bytes) {
+  if (bytes <= kKeptBlockBytes) {
+    if (void* block = kept_blocks.take(bytes)) return block;
+    return ::operator new(bytes);
   }
-  static std::size_t alignment_for(std::size_t bytes, std::size_t alignment) {
-    return bytes < kHugePageAdviceMinBytes ? alignment : std::max(alignment, kHugePageBytes);
-  }
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-    if (is_kept_size(bytes, alignment)) {
-      const std::size_t rounded = std::bit_ceil(std::max(bytes, kKeptBlockMinBytes));
-      if (void* block = kept_blocks.take(rounded)) return block;
-      return ::operator new(rounded);
-    }
-    void* block = ::operator new(bytes, std::align_val_t(alignment_for(bytes, alignment)));
-    advise_huge_pages(block, bytes);
-    return block;
-  }
-  void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
-    if (is_kept_size(bytes, alignment)) {
-      const std::size_t rounded = std::bit_ceil(std::max(bytes, kKeptBlockMinBytes));
-      if (!kept_blocks.keep(block, rounded)) ::operator delete(block, rounded);
-      return;
-    }
-    ::operator delete(block, bytes, std::align_val_t(alignment_for(bytes, alignment)));
-  }
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-};
+  if (bytes < kHugePageAdviceMinBytes) return ::operator new(bytes);
+  void* block = ::operator new(bytes, std::align_val_t(kHugePageBytes));
+  advise_huge_pages(block, bytes);
+  return block;
+}
 
-ArenaBlocks& arena_blocks() {
-  static ArenaBlocks blocks;
-  return blocks;
+void give_back_block(void* block, std::size_t bytes) {
+  if (bytes <= kKeptBlockBytes) {
+    if (!kept_blocks.keep(block, bytes)) ::operator delete(block, bytes);
+  } else if (bytes < kHugePageAdviceMinBytes) {
+    ::operator delete(block, bytes);
+  } else {
+    ::operator delete(block, bytes, std::align_val_t(kHugePageBytes));
+  }
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -274,7 +269,7 @@ class TreeBuilder {
   }
 
   YamlDocument& document_;
-  std::pmr::monotonic_buffer_resource& arena_;
+  YamlArena& arena_;
   std::vector<OpenNode> open_;
   std::vector<const YamlNode*> pending_;  // items of the open nodes, innermost last
   std::unordered_map<std::string, const YamlNode*> anchors_;
@@ -298,6 +293,29 @@ struct Event {
 
 }  // namespace
 
+struct YamlArena::BlockHeader {
+  BlockHeader* previous;
+  std::size_t bytes;
+};
+
+void* YamlArena::allocate_in_new_block(std::size_t bytes, std::size_t alignment) {
+  const std::size_t bytes_with_header = sizeof(BlockHeader) + alignment + bytes;
+  const std::size_t block_bytes = block_size_for(std::max(next_block_bytes_, bytes_with_header));
+  next_block_bytes_ = block_bytes * kArenaBlockGrowth;
+  last_block_ = new (take_block(block_bytes)) BlockHeader{last_block_, block_bytes};
+  next_ = reinterpret_cast<std::uintptr_t>(last_block_ + 1);
+  end_ = reinterpret_cast<std::uintptr_t>(last_block_) + block_bytes;
+  return allocate(bytes, alignment);
+}
+
+YamlArena::~YamlArena() {
+  while (last_block_ != nullptr) {
+    BlockHeader* const block = last_block_;
+    last_block_ = block->previous;
+    give_back_block(block, block->bytes);
+  }
+}
+
 YamlDocument parse_yaml_document(std::string_view text) {
   check_yaml_nesting(text, codec_read::kMaxNestingDepth);
   std::unique_ptr<yaml_parser_t, ParserDeleter> parser(new yaml_parser_t);
@@ -306,8 +324,7 @@ YamlDocument parse_yaml_document(std::string_view text) {
                                text.size());
 
   YamlDocument document;
-  document.arena = std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaFirstBlock + text.size() * 2,
-                                                                         &arena_blocks());
+  document.arena = std::make_unique<YamlArena>(kArenaFirstBlock + text.size() * 2);
   TreeBuilder builder(document);
   bool done = false;
   while (!done) {
