@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -94,9 +95,12 @@ struct AsideEntry {
   Source value;
 };
 
+// Entries of a union's mapping up to this many wait on the stack, more on the heap.
+inline constexpr std::size_t kAsideOnStack = 8;
+
 // Fields by key from entries already taken in; failures are placed at `place`.
 template <class Record>
-void read_record_entries(const std::vector<AsideEntry>& entries, Record& out, const Source& place) {
+void read_record_entries(std::span<const AsideEntry> entries, Record& out, const Source& place) {
   static constexpr auto keys = field_keys<Record>();
   static constexpr auto required = field_required<Record>();
   std::array<bool, keys.size()> seen{};
@@ -212,20 +216,32 @@ void read_union(const Source& src, Union& out) {
   if (src.is_map()) {
     src.enter_container();
     std::optional<std::size_t> tag;
-    std::vector<AsideEntry> aside;
-    aside.reserve(src.size());
-    src.for_each_entry([&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
-      if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
-      if (*key == Traits::tag_key) {
-        if (tag) src.fail(msg::duplicate_field(Traits::tag_key));
-        tag = read_union_tag<Union>(value);
-        return;
-      }
-      aside.push_back({*key, value.variant_content(place)});
-    });
+    // The entries wait on the stack where they fit; a variant has few fields.
+    std::array<AsideEntry, kAsideOnStack> on_stack;
+    std::vector<AsideEntry> on_heap;
+    const bool fits = src.size() <= kAsideOnStack;
+    if (!fits) on_heap.reserve(src.size());
+    std::size_t aside = 0;
+    src.for_each_entry(
+        [&](std::optional<std::string_view> key, const Source& key_source, const Source& value) {
+          if (!key) key_source.fail(msg::invalid_type(key_source.found(), "field identifier"));
+          if (*key == Traits::tag_key) {
+            if (tag) src.fail(msg::duplicate_field(Traits::tag_key));
+            tag = read_union_tag<Union>(value);
+            return;
+          }
+          const AsideEntry entry{*key, value.variant_content(place)};
+          if (fits) {
+            on_stack[aside++] = entry;
+          } else {
+            on_heap.push_back(entry);
+          }
+        });
     if (!tag) src.fail(msg::missing_field(Traits::tag_key));
     emplace_alternative(out, *tag, alternatives);
-    std::visit([&](auto& variant) { read_record_entries(aside, variant, place); }, out);
+    const std::span<const AsideEntry> entries =
+        fits ? std::span<const AsideEntry>(on_stack.data(), aside) : std::span<const AsideEntry>(on_heap);
+    std::visit([&](auto& variant) { read_record_entries(entries, variant, place); }, out);
     return;
   }
   if (src.is_seq()) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <string_view>
 
@@ -40,8 +40,33 @@ struct YamlNode {
   }
 };
 
+// Memory handed out in order and given back all at once when the arena goes.
+class YamlArena {
+ public:
+  explicit YamlArena(std::size_t first_block_bytes) : next_block_bytes_(first_block_bytes) {}
+  YamlArena(const YamlArena&) = delete;
+  YamlArena& operator=(const YamlArena&) = delete;
+  ~YamlArena();
+
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    const std::uintptr_t at = (next_ + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+    if (at + bytes > end_) return allocate_in_new_block(bytes, alignment);
+    next_ = at + bytes;
+    return reinterpret_cast<void*>(at);
+  }
+
+ private:
+  struct BlockHeader;
+  void* allocate_in_new_block(std::size_t bytes, std::size_t alignment);
+
+  BlockHeader* last_block_ = nullptr;
+  std::uintptr_t next_ = 0;  // free room of the last block
+  std::uintptr_t end_ = 0;
+  std::size_t next_block_bytes_;
+};
+
 struct YamlDocument {
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
+  std::unique_ptr<YamlArena> arena;
   std::uint64_t node_count = 0;
   const YamlNode* root = nullptr;
   bool more_documents = false;  // a second document follows the first

@@ -15,7 +15,7 @@
 namespace korvesta {
 namespace {
 
-// Bytes asked of the system per read call.
+// Bytes asked of the system per read call beyond the size the file states.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 KorvestaError path_error(const std::filesystem::path& path, const std::string& reason) {
@@ -48,13 +48,16 @@ std::string read_file_bounded(const std::filesystem::path& path, std::uint64_t l
 
   std::string bytes;
   try {
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(opened.st_size, limit)));
+    // Room for the whole file and one byte more, so that its end is seen without growing the text.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(opened.st_size, limit)) + 1);
     // Sizes can lie (files under /proc say 0, a file may grow): the limit holds for what is read.
     for (;;) {
       const std::size_t had = bytes.size();
       // One byte past the limit is asked for, to see that it is passed; `had` never exceeds it here.
       const std::uint64_t room = limit - had;
-      const std::size_t want = room >= kReadChunk ? kReadChunk : static_cast<std::size_t>(room + 1);
+      const std::size_t spare = bytes.capacity() - had;
+      const std::size_t chunk = spare > 0 ? spare : kReadChunk;
+      const std::size_t want = room >= chunk ? chunk : static_cast<std::size_t>(room + 1);
       bytes.resize(had + want);
       const ssize_t got = ::read(file.get(), bytes.data() + had, want);
       if (got < 0) {
