@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +18,9 @@ namespace korvesta::ipc {
 // Channel messages the interface may be behind on one channel before a producer that waits
 // for room (a stream session) stops reading.
 inline constexpr std::size_t kChannelWindow = 1024;
+// Bytes of encoded channel messages the interface may be behind on one channel before such a
+// producer stops reading; one message is always let through, whatever its size.
+inline constexpr std::size_t kChannelWindowBytes = 32 * 1024 * 1024;
 
 enum class OutboundKind { Resolve, Reject, Event, Channel };
 
@@ -31,8 +34,13 @@ struct OutboundMessage {
   std::string json;
 };
 
-// Channel messages of one delivered batch, counted per channel id.
-using ChannelReceipt = std::vector<std::pair<std::uint64_t, std::size_t>>;
+// Channel messages of one delivered batch, counted per channel id, with their JSON bytes.
+struct ChannelTaken {
+  std::uint64_t channel_id;
+  std::size_t count;
+  std::size_t bytes = 0;
+};
+using ChannelReceipt = std::vector<ChannelTaken>;
 ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch);
 
 // The one ordered road from the core to the interface. Replies, events and channel
