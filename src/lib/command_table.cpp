@@ -70,13 +70,19 @@ void answer_async(CommandContext& context, Invocation& invocation, AsyncBody bod
 namespace ws = commands::workspace;
 
 // --- application ---
-std::string get_app_info(const ArgumentReader& a) { return write_json(korvesta::get_app_info(a.state())); }
-std::string get_settings(const ArgumentReader& a) { return write_json(a.state().settings().get()); }
+std::string get_app_info(const ArgumentReader& a) {
+  return write_json(korvesta::get_app_info(a.state()));
+}
+std::string get_settings(const ArgumentReader& a) {
+  return write_json(a.state().settings().get());
+}
 std::string save_settings(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(korvesta::save_settings(state, a.required<AppSettings>("settings")));
 }
-std::string list_history(const ArgumentReader& a) { return write_json(a.state().list_history()); }
+std::string list_history(const ArgumentReader& a) {
+  return write_json(a.state().list_history());
+}
 std::string clear_history(const ArgumentReader& a) {
   a.state().clear_history();
   return kNull;
@@ -87,7 +93,9 @@ std::string init_workspace(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::init_workspace(state, a.optional<std::string>("customPath")));
 }
-std::string list_collections(const ArgumentReader& a) { return write_json(ws::list_collections(a.state())); }
+std::string list_collections(const ArgumentReader& a) {
+  return write_json(ws::list_collections(a.state()));
+}
 std::string save_collection(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::save_collection(state, a.required<CollectionFile>("collection")));
@@ -97,7 +105,9 @@ std::string trash_collection(const ArgumentReader& a) {
   ws::trash_collection(state, a.required<std::string>("fileName"));
   return kNull;
 }
-std::string load_environments(const ArgumentReader& a) { return write_json(ws::load_environments(a.state())); }
+std::string load_environments(const ArgumentReader& a) {
+  return write_json(ws::load_environments(a.state()));
+}
 std::string save_environments(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::save_environments(state, a.required<EnvironmentsFile>("environments")));
@@ -142,7 +152,8 @@ awaitable<std::string> run_collection(const ArgumentReader& a) {
   auto progress = [app = a.app()](const CollectionRunProgress& p) {
     app.emit(net::kRunnerProgressEvent, write_json(p));
   };
-  co_return write_json(co_await commands::runner::run_collection(state, std::move(request), std::move(progress)));
+  co_return write_json(
+      co_await commands::runner::run_collection(state, std::move(request), std::move(progress)));
 }
 std::string cancel_collection_run(const ArgumentReader& a) {
   auto& state = a.state();
@@ -157,7 +168,8 @@ awaitable<std::string> sse_connect(const ArgumentReader& a) {
                          .headers = a.required<std::vector<KeyValueItem>>("headers"),
                          .body = a.optional<std::string>("body")};
   auto on_frame = a.channel("onFrame");
-  co_return write_json(co_await commands::stream::sse_connect(state, std::move(request), std::move(on_frame)));
+  co_return write_json(
+      co_await commands::stream::sse_connect(state, std::move(request), std::move(on_frame)));
 }
 std::string sse_disconnect(const ArgumentReader& a) {
   auto& state = a.state();
@@ -171,11 +183,13 @@ awaitable<std::string> ws_connect(const ArgumentReader& a) {
   auto on_frame = a.channel("onFrame");
   co_return write_json(co_await commands::stream::ws_connect(state, std::move(request), std::move(on_frame)));
 }
-std::string ws_send(const ArgumentReader& a) {
-  auto& state = a.state();
+awaitable<std::string> ws_send(const ArgumentReader& a) {
+  auto manager = a.state().websocket();
   auto session_id = a.required<std::string>("sessionId");
-  state.websocket()->send(session_id, a.required<std::string>("payload"));
-  return kNull;
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto send = manager->send(std::move(session_id), a.required<std::string>("payload"));
+  co_await std::move(send);
+  co_return kNull;
 }
 std::string ws_disconnect(const ArgumentReader& a) {
   auto& state = a.state();
@@ -195,7 +209,9 @@ std::string mock_stop(const ArgumentReader& a) {
   mock.stop();
   return write_json(mock.status());
 }
-std::string mock_status(const ArgumentReader& a) { return write_json(a.state().mock().status()); }
+std::string mock_status(const ArgumentReader& a) {
+  return write_json(a.state().mock().status());
+}
 std::string mock_update_rules(const ArgumentReader& a) {
   auto& mock = a.state().mock();
   return write_json(mock.update_rules(a.required<std::vector<MockRule>>("rules")));
@@ -214,8 +230,12 @@ std::string proxy_stop(const ArgumentReader& a) {
   proxy.stop();
   return write_json(proxy.status());
 }
-std::string proxy_status(const ArgumentReader& a) { return write_json(a.state().proxy().status()); }
-std::string proxy_list_entries(const ArgumentReader& a) { return write_json(a.state().proxy().list_entries()); }
+std::string proxy_status(const ArgumentReader& a) {
+  return write_json(a.state().proxy().status());
+}
+std::string proxy_list_entries(const ArgumentReader& a) {
+  return write_json(a.state().proxy().list_entries());
+}
 std::string proxy_clear_entries(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();
   proxy.clear_entries();
@@ -241,9 +261,15 @@ struct Command {
   bool on_lane = false;  // runs on the runtime's lane, beside the shared HTTP engine
 };
 
-constexpr Command sync(std::string_view name, SyncBody body) { return {name, body, nullptr}; }
-constexpr Command async(std::string_view name, AsyncBody body) { return {name, nullptr, body}; }
-constexpr Command async_on_lane(std::string_view name, AsyncBody body) { return {name, nullptr, body, true}; }
+constexpr Command sync(std::string_view name, SyncBody body) {
+  return {name, body, nullptr};
+}
+constexpr Command async(std::string_view name, AsyncBody body) {
+  return {name, nullptr, body};
+}
+constexpr Command async_on_lane(std::string_view name, AsyncBody body) {
+  return {name, nullptr, body, true};
+}
 
 constexpr std::array kCommands{
     sync("get_app_info", get_app_info),
@@ -269,7 +295,8 @@ constexpr std::array kCommands{
     sync("sse_disconnect", sse_disconnect),
     // A session's reads, writes and frames then run on one thread, without a hand-off each.
     async_on_lane("ws_connect", ws_connect),
-    sync("ws_send", ws_send),
+    // A send waits while the session's backlog of texts is full; on the lane beside the session.
+    async_on_lane("ws_send", ws_send),
     sync("ws_disconnect", ws_disconnect),
     async("mock_start", mock_start),
     sync("mock_stop", mock_stop),

@@ -65,9 +65,15 @@ void HttpClient::start_fetch(PreparedHttpRequest request, std::size_t body_limit
 
 void HttpClient::start_open(PreparedHttpRequest request,
                             boost::asio::any_completion_handler<OpenSignature> handler) const {
+  auto slot = boost::asio::get_associated_cancellation_slot(handler);
   auto transfer =
       std::make_shared<HttpTransfer>(engine_, config_, std::move(request),
                                      PendingCompletion<OpenSignature>(std::move(handler), engine_.bounce()));
+  if (slot.is_connected()) {
+    slot.assign([weak = std::weak_ptr<HttpTransfer>(transfer)](boost::asio::cancellation_type) {
+      if (auto transfer = weak.lock()) transfer->engine().post([transfer] { transfer->cancel_open(); });
+    });
+  }
   engine_.post([transfer] { transfer->begin(); });
 }
 

@@ -220,7 +220,8 @@ std::size_t HttpTransfer::take_body(std::string_view bytes) {
 }
 
 std::size_t HttpTransfer::collect_decoded(std::string_view bytes) {
-  decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
+  decode_error_ =
+      decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
   return decode_error_ || truncated_ ? 0 : bytes.size();
 }
 
@@ -296,6 +297,14 @@ void HttpTransfer::cancel_read(std::uint64_t read_id) {
       std::nullopt);
 }
 
+void HttpTransfer::cancel_open() {
+  if (!on_head_) return;
+  on_head_.complete(
+      std::make_exception_ptr(boost::system::system_error(boost::asio::error::operation_aborted)),
+      HttpStream{});
+  abandon();
+}
+
 void HttpTransfer::serve_reader() {
   if (!on_chunk_) return;
   if (!pending_.empty()) {
@@ -346,6 +355,7 @@ void HttpTransfer::fail(HttpFailureStage stage, std::string text) {
 }
 
 void HttpTransfer::deliver_head() {
+  if (!on_head_) return;
   on_head_.complete(nullptr, HttpStream(shared_from_this(), take_head()));
 }
 

@@ -9,13 +9,13 @@
 
 #include <curl/curl.h>
 
-#include "net/proxy/connect_guard.hpp"
 #include "net/http/content_decoding.hpp"
 #include "net/http/curl_handles.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/http_completion.hpp"
 #include "net/http/http_head_parser.hpp"
 #include "net/http/http_redirect.hpp"
+#include "net/proxy/connect_guard.hpp"
 
 namespace korvesta::net {
 
@@ -36,6 +36,8 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   void finish(CURLcode result);
   void read_chunk(std::uint64_t read_id, PendingCompletion<ChunkSignature> on_chunk);
   void cancel_read(std::uint64_t read_id);
+  // Before the head: completes the open with operation_aborted and drops the exchange.
+  void cancel_open();
   void abandon();
 
  private:
