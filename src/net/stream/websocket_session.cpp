@@ -287,9 +287,9 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
     const std::size_t kept = writing_ ? 1 : 0;  // the text being written
     std::size_t dropped_bytes = 0;
     for (std::size_t i = kept; i < outbox_.size(); ++i) dropped_bytes += outbox_[i].size();
+    backlog_->close();  // before the dropped texts make room
     backlog_->taken(outbox_.size() - kept, dropped_bytes);
     outbox_.resize(kept);
-    backlog_->close();
     close_timer_.expires_after(kCloseAnswerWait);
     close_timer_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
       if (!ec) beast::get_lowest_layer(self->ws_).close();
