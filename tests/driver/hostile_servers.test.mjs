@@ -126,7 +126,7 @@ const growthCases = [
   {
     name: "WebSocket messages whose JSON outgrows the channel window wait for the reader",
     async run(t) {
-      const count = 12;
+      const count = 16;
       const size = 4 * 1024 * 1024;
       const server = owned(t, await listenWs((socket) => {
         let i = 0;

@@ -106,7 +106,7 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
     },
     pauseReading() { child.stdout.pause(); },
     resumeReading() { child.stdout.resume(); },
-    // Ends the input; the driver shuts down once every call is answered.
+    // Ends the input; the driver ends its live streams and shuts down once every call is answered.
     async close() {
       child.stdin.end();
       const timer = setTimeout(() => child.kill("SIGKILL"), WAIT_MS);
