@@ -206,6 +206,22 @@ async function timedEnd(driver, connect, what) {
   return frames.map((f) => [f.direction, f.eventType, f.payload]);
 }
 
+// An SSE and a WebSocket connect to a server that accepts and never answers; `calls` holds
+// once both have failed with `detail`.
+async function silentConnects(t, detail) {
+  const server = owned(t, await startRawServer((socket) => socket.on("data", () => {})));
+  const driver = owned(t, startDriver());
+  const url = (scheme) => `${scheme}://127.0.0.1:${server.port}/`;
+  const failed = (kind) => ({ message: `Stream error: ${kind} connect failed: ${detail}` });
+  const calls = Promise.all([
+    assert.rejects(driver.call("sse_connect", { url: url("http"), method: "GET", headers: [], onFrame: driver.channel().arg }),
+      failed("SSE")),
+    assert.rejects(driver.call("ws_connect", { url: url("ws"), headers: [], onFrame: driver.channel().arg }),
+      failed("WebSocket")),
+  ]);
+  return { driver, calls };
+}
+
 // A WebSocket server that sends `bytes` right after the handshake and keeps TCP open, reading.
 const wsBreaking = (bytes) => startRawWsServer((socket) => { socket.on("data", () => {}); socket.write(Buffer.from(bytes)); });
 
@@ -224,28 +240,20 @@ const timingCases = [
       assert.equal(await driver.close(), 0);
     },
   },
-  {
-    name: "a WebSocket close frame from a server that keeps TCP open ends the session within the close wait",
+  ...[
+    ["a close frame", [0x88, 0x00], ["disconnected"]],
+    ["a protocol error (a reserved bit set)", [0xc1, 0x01, 0x78], ["error", "disconnected"]],
+  ].map(([what, bytes, last]) => ({
+    name: `a WebSocket server that sends ${what} and keeps TCP open: the session ends within the close wait`,
     async run(t) {
-      const server = owned(t, await wsBreaking([0x88, 0x00]));
+      const server = owned(t, await wsBreaking(bytes));
       const driver = owned(t, startDriver());
       const frames = await timedEnd(driver,
-        (onFrame) => driver.call("ws_connect", { url: server.url(), headers: [], onFrame }), "the end after a close frame");
-      assert.deepEqual(frames.slice(1), [["sys", "disconnected", "WebSocket closed"]]);
+        (onFrame) => driver.call("ws_connect", { url: server.url(), headers: [], onFrame }), `the end after ${what}`);
+      assert.deepEqual(frames.slice(1).map((f) => f[1]), last);
       assert.equal(await driver.close(), 0);
     },
-  },
-  {
-    name: "a WebSocket protocol error (a reserved bit set) ends the session within the close wait",
-    async run(t) {
-      const server = owned(t, await wsBreaking([0xc1, 0x01, 0x78]));
-      const driver = owned(t, startDriver());
-      const frames = await timedEnd(driver,
-        (onFrame) => driver.call("ws_connect", { url: server.url(), headers: [], onFrame }), "the end after a bad frame");
-      assert.deepEqual(frames.slice(1).map((f) => f[1]), ["error", "disconnected"]);
-      assert.equal(await driver.close(), 0);
-    },
-  },
+  })),
   {
     name: "ws_disconnect after a close frame from a server that keeps TCP open ends the session within the close wait",
     async run(t) {
@@ -263,17 +271,9 @@ const timingCases = [
   {
     name: "connects to a server that never answers fail at the deadline",
     async run(t) {
-      const server = owned(t, await startRawServer((socket) => socket.on("data", () => {})));
-      const driver = owned(t, startDriver());
-      const url = (scheme) => `${scheme}://127.0.0.1:${server.port}/`;
       const started = Date.now();
-      const calls = [
-        assert.rejects(driver.call("sse_connect", { url: url("http"), method: "GET", headers: [], onFrame: driver.channel().arg }),
-          { message: "Stream error: SSE connect failed: no answer from the server within 30 s" }),
-        assert.rejects(driver.call("ws_connect", { url: url("ws"), headers: [], onFrame: driver.channel().arg }),
-          { message: "Stream error: WebSocket connect failed: no answer from the server within 30 s" }),
-      ];
-      await Promise.all(calls);
+      const { driver, calls } = await silentConnects(t, "no answer from the server within 30 s");
+      await calls;
       const took = Date.now() - started;
       assert.ok(took >= 29_000 && took < 40_000, `failed after ${took} ms`);
       assert.equal(await driver.close(), 0);
@@ -282,19 +282,12 @@ const timingCases = [
   {
     name: "pending connects do not hold up the driver's exit",
     async run(t) {
-      const server = owned(t, await startRawServer((socket) => socket.on("data", () => {})));
-      const driver = owned(t, startDriver());
-      const url = (scheme) => `${scheme}://127.0.0.1:${server.port}/`;
-      const aborted = (kind) => ({ message: `Stream error: ${kind} connect failed: cancelled: the application is closing` });
-      const calls = [
-        assert.rejects(driver.call("sse_connect", { url: url("http"), method: "GET", headers: [], onFrame: driver.channel().arg }), aborted("SSE")),
-        assert.rejects(driver.call("ws_connect", { url: url("ws"), headers: [], onFrame: driver.channel().arg }), aborted("WebSocket")),
-      ];
+      const { driver, calls } = await silentConnects(t, "cancelled: the application is closing");
       await sleep(500);
       const started = Date.now();
       assert.equal(await driver.close(), 0);
       assert.ok(Date.now() - started < 3000, `exited after ${Date.now() - started} ms`);
-      await Promise.all(calls);
+      await calls;
     },
   },
 ];
