@@ -70,19 +70,13 @@ void answer_async(CommandContext& context, Invocation& invocation, AsyncBody bod
 namespace ws = commands::workspace;
 
 // --- application ---
-std::string get_app_info(const ArgumentReader& a) {
-  return write_json(korvesta::get_app_info(a.state()));
-}
-std::string get_settings(const ArgumentReader& a) {
-  return write_json(a.state().settings().get());
-}
+std::string get_app_info(const ArgumentReader& a) { return write_json(korvesta::get_app_info(a.state())); }
+std::string get_settings(const ArgumentReader& a) { return write_json(a.state().settings().get()); }
 std::string save_settings(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(korvesta::save_settings(state, a.required<AppSettings>("settings")));
 }
-std::string list_history(const ArgumentReader& a) {
-  return write_json(a.state().list_history());
-}
+std::string list_history(const ArgumentReader& a) { return write_json(a.state().list_history()); }
 std::string clear_history(const ArgumentReader& a) {
   a.state().clear_history();
   return kNull;
@@ -93,9 +87,7 @@ std::string init_workspace(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::init_workspace(state, a.optional<std::string>("customPath")));
 }
-std::string list_collections(const ArgumentReader& a) {
-  return write_json(ws::list_collections(a.state()));
-}
+std::string list_collections(const ArgumentReader& a) { return write_json(ws::list_collections(a.state())); }
 std::string save_collection(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::save_collection(state, a.required<CollectionFile>("collection")));
@@ -105,9 +97,7 @@ std::string trash_collection(const ArgumentReader& a) {
   ws::trash_collection(state, a.required<std::string>("fileName"));
   return kNull;
 }
-std::string load_environments(const ArgumentReader& a) {
-  return write_json(ws::load_environments(a.state()));
-}
+std::string load_environments(const ArgumentReader& a) { return write_json(ws::load_environments(a.state())); }
 std::string save_environments(const ArgumentReader& a) {
   auto& state = a.state();
   return write_json(ws::save_environments(state, a.required<EnvironmentsFile>("environments")));
@@ -152,8 +142,7 @@ awaitable<std::string> run_collection(const ArgumentReader& a) {
   auto progress = [app = a.app()](const CollectionRunProgress& p) {
     app.emit(net::kRunnerProgressEvent, write_json(p));
   };
-  co_return write_json(
-      co_await commands::runner::run_collection(state, std::move(request), std::move(progress)));
+  co_return write_json(co_await commands::runner::run_collection(state, std::move(request), std::move(progress)));
 }
 std::string cancel_collection_run(const ArgumentReader& a) {
   auto& state = a.state();
@@ -168,8 +157,7 @@ awaitable<std::string> sse_connect(const ArgumentReader& a) {
                          .headers = a.required<std::vector<KeyValueItem>>("headers"),
                          .body = a.optional<std::string>("body")};
   auto on_frame = a.channel("onFrame");
-  co_return write_json(
-      co_await commands::stream::sse_connect(state, std::move(request), std::move(on_frame)));
+  co_return write_json(co_await commands::stream::sse_connect(state, std::move(request), std::move(on_frame)));
 }
 std::string sse_disconnect(const ArgumentReader& a) {
   auto& state = a.state();
@@ -209,9 +197,7 @@ std::string mock_stop(const ArgumentReader& a) {
   mock.stop();
   return write_json(mock.status());
 }
-std::string mock_status(const ArgumentReader& a) {
-  return write_json(a.state().mock().status());
-}
+std::string mock_status(const ArgumentReader& a) { return write_json(a.state().mock().status()); }
 std::string mock_update_rules(const ArgumentReader& a) {
   auto& mock = a.state().mock();
   return write_json(mock.update_rules(a.required<std::vector<MockRule>>("rules")));
@@ -230,12 +216,8 @@ std::string proxy_stop(const ArgumentReader& a) {
   proxy.stop();
   return write_json(proxy.status());
 }
-std::string proxy_status(const ArgumentReader& a) {
-  return write_json(a.state().proxy().status());
-}
-std::string proxy_list_entries(const ArgumentReader& a) {
-  return write_json(a.state().proxy().list_entries());
-}
+std::string proxy_status(const ArgumentReader& a) { return write_json(a.state().proxy().status()); }
+std::string proxy_list_entries(const ArgumentReader& a) { return write_json(a.state().proxy().list_entries()); }
 std::string proxy_clear_entries(const ArgumentReader& a) {
   auto& proxy = a.state().proxy();
   proxy.clear_entries();
@@ -261,15 +243,9 @@ struct Command {
   bool on_lane = false;  // runs on the runtime's lane, beside the shared HTTP engine
 };
 
-constexpr Command sync(std::string_view name, SyncBody body) {
-  return {name, body, nullptr};
-}
-constexpr Command async(std::string_view name, AsyncBody body) {
-  return {name, nullptr, body};
-}
-constexpr Command async_on_lane(std::string_view name, AsyncBody body) {
-  return {name, nullptr, body, true};
-}
+constexpr Command sync(std::string_view name, SyncBody body) { return {name, body, nullptr}; }
+constexpr Command async(std::string_view name, AsyncBody body) { return {name, nullptr, body}; }
+constexpr Command async_on_lane(std::string_view name, AsyncBody body) { return {name, nullptr, body, true}; }
 
 constexpr std::array kCommands{
     sync("get_app_info", get_app_info),

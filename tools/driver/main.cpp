@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
@@ -86,11 +86,7 @@ class Conversation {
  public:
   // Takes over the two descriptors.
   Conversation(korvesta::CoreHost& host, int input, int output)
-      : host_(host),
-        lane_(host.runtime().lane()),
-        queue_(host.queue()),
-        in_(lane_, input),
-        out_(lane_, output) {}
+      : host_(host), lane_(host.runtime().lane()), queue_(host.queue()), in_(lane_, input), out_(lane_, output) {}
 
   // The queue's wake: on the producer's thread, after a push into an empty queue.
   void wake() {
@@ -192,20 +188,21 @@ class Conversation {
     }
     lay_out_lines();
     writing_ = true;
-    boost::asio::async_write(out_, pieces_, [this, answers](boost::system::error_code, std::size_t) {
-      writing_ = false;
-      // Written out is taken: a reader that reads slowly holds the
-      // stream sessions back.
-      queue_->taken(korvesta::ipc::channel_receipt(in_flight_));
-      in_flight_.clear();
-      unanswered_ -= answers;
-      if (!stopping_ && input_done_ && unanswered_ == 0) {
-        close();
-        return;
-      }
-      write_gathered();
-      if (stopping_) closed_once_written();
-    });
+    boost::asio::async_write(out_, pieces_,
+                             [this, answers](boost::system::error_code, std::size_t) {
+                               writing_ = false;
+                               // Written out is taken: a reader that reads slowly holds the
+                               // stream sessions back.
+                               queue_->taken(korvesta::ipc::channel_receipt(in_flight_));
+                               in_flight_.clear();
+                               unanswered_ -= answers;
+                               if (!stopping_ && input_done_ && unanswered_ == 0) {
+                                 close();
+                                 return;
+                               }
+                               write_gathered();
+                               if (stopping_) closed_once_written();
+                             });
   }
 
   // The lines of in_flight_ as pieces to write: small ones copied together into text_, a

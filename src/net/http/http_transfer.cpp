@@ -220,8 +220,7 @@ std::size_t HttpTransfer::take_body(std::string_view bytes) {
 }
 
 std::size_t HttpTransfer::collect_decoded(std::string_view bytes) {
-  decode_error_ =
-      decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
+  decode_error_ = decoder_->feed(bytes, [&](std::string_view piece) { return collect(piece) == piece.size(); });
   return decode_error_ || truncated_ ? 0 : bytes.size();
 }
 

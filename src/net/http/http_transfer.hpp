@@ -9,13 +9,13 @@
 
 #include <curl/curl.h>
 
+#include "net/proxy/connect_guard.hpp"
 #include "net/http/content_decoding.hpp"
 #include "net/http/curl_handles.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/http_completion.hpp"
 #include "net/http/http_head_parser.hpp"
 #include "net/http/http_redirect.hpp"
-#include "net/proxy/connect_guard.hpp"
 
 namespace korvesta::net {
 

@@ -6,9 +6,7 @@ void SseManager::register_session(std::string session_id, WatchSender stop) {
   sessions_.insert(std::move(session_id), std::move(stop));
 }
 
-void SseManager::unregister_session(const std::string& session_id) {
-  sessions_.erase(session_id);
-}
+void SseManager::unregister_session(const std::string& session_id) { sessions_.erase(session_id); }
 
 void SseManager::disconnect(const std::string& session_id) {
   if (auto stop = sessions_.take(session_id)) stop->send(true);

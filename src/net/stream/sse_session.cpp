@@ -190,8 +190,8 @@ awaitable<std::string> SseManager::connect(SseOpenRequest request, net::FrameSin
   register_session(id, std::move(stop_sender));
   net::emit_sys_frame(sink, kProtocol, id, "connected", "Subscribed to SSE stream (" + request.url + ")");
 
-  auto session = std::make_shared<SseSession>(std::move(stream), std::move(stop_receiver), std::move(sink),
-                                              id, shared_from_this());
+  auto session = std::make_shared<SseSession>(std::move(stream), std::move(stop_receiver), std::move(sink), id,
+                                              shared_from_this());
   auto strand = boost::asio::make_strand(co_await boost::asio::this_coro::executor);
   boost::asio::co_spawn(
       strand, [session]() -> awaitable<void> { co_await session->run(); }, boost::asio::detached);

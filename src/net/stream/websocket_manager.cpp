@@ -13,9 +13,7 @@ void WebSocketManager::register_session(std::string session_id, WsCommandSender 
   sessions_.insert(std::move(session_id), {std::move(sender), std::move(backlog)});
 }
 
-void WebSocketManager::unregister_session(const std::string& session_id) {
-  sessions_.erase(session_id);
-}
+void WebSocketManager::unregister_session(const std::string& session_id) { sessions_.erase(session_id); }
 
 boost::asio::awaitable<void> WebSocketManager::send(std::string session_id, std::string payload) {
   auto session = sessions_.find(session_id);

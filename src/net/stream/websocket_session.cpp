@@ -123,7 +123,7 @@ void check(const boost::system::error_code& ec) {
 // Where to connect and what the opening request carries.
 struct Target {
   bool secure = false;
-  std::string host;  // for the resolver and the certificate check: no brackets
+  std::string host;       // for the resolver and the certificate check: no brackets
   std::string port;
   std::string authority;  // the Host header: host and written port, no user information
   std::string resource;   // path and query
@@ -133,15 +133,12 @@ struct Target {
 Target parse_target(const WsOpenRequest& request) {
   UrlError error = UrlError::None;
   auto url = Url::parse(trim_unicode_space(request.url), nullptr, &error);
-  if (!url)
-    throw KorvestaError::invalid_url("invalid WebSocket URL: " + std::string(url_error_message(error)));
+  if (!url) throw KorvestaError::invalid_url("invalid WebSocket URL: " + std::string(url_error_message(error)));
   if (url->hostname().empty())
-    throw KorvestaError::invalid_url("invalid WebSocket URL: " +
-                                     std::string(url_error_message(UrlError::EmptyHost)));
+    throw KorvestaError::invalid_url("invalid WebSocket URL: " + std::string(url_error_message(UrlError::EmptyHost)));
   Target target;
   target.headers = net::stream_headers({}, request.headers);
-  if (url->scheme() != "ws" && url->scheme() != "wss")
-    connect_failed("URL scheme is not supported: " + url->scheme());
+  if (url->scheme() != "ws" && url->scheme() != "wss") connect_failed("URL scheme is not supported: " + url->scheme());
   target.secure = url->scheme() == "wss";
   std::string host(url->hostname());
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
@@ -217,8 +214,7 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
     beast::flat_buffer buffer;
     while (!ending_) {
       if (!sink_.has_room()) {
-        auto [ec, room] =
-            co_await sink_.async_wait_room(asio::bind_cancellation_slot(room_cancel_.slot(), kTuple));
+        auto [ec, room] = co_await sink_.async_wait_room(asio::bind_cancellation_slot(room_cancel_.slot(), kTuple));
         if (ec || ending_) break;
       }
       buffer.clear();

@@ -11,6 +11,7 @@
 namespace korvesta::ipc {
 namespace {
 
+
 struct RoomWait {
   boost::system::error_code ec;
   bool done = false;
@@ -20,9 +21,8 @@ struct RoomWait {
 // Starts a wait for room, completing on the context, and runs the context's ready handlers.
 void wait_room(boost::asio::io_context& context, DeliveryWindow& window, RoomWait& result,
                boost::asio::cancellation_signal* cancel = nullptr) {
-  auto handler = boost::asio::bind_executor(context, [&result](boost::system::error_code ec, bool room) {
-    result = {ec, true, room};
-  });
+  auto handler = boost::asio::bind_executor(
+      context, [&result](boost::system::error_code ec, bool room) { result = {ec, true, room}; });
   if (cancel) {
     window.async_wait_room(boost::asio::bind_cancellation_slot(cancel->slot(), handler));
   } else {

@@ -11,9 +11,9 @@
 #include "error/korvesta_error.hpp"
 #include "models/settings.hpp"
 #include "net/bench/benchmark_manager.hpp"
+#include "net/runner/collection_runner.hpp"
 #include "net/mock/mock_service.hpp"
 #include "net/proxy/proxy_service.hpp"
-#include "net/runner/collection_runner.hpp"
 #include "net/stream/sse_manager.hpp"
 #include "net/stream/websocket_manager.hpp"
 

@@ -24,8 +24,7 @@ void PrintTo(const Outcome& outcome, std::ostream* os) {
   *os << "{";
   for (const auto& e : outcome.events) *os << "[" << e.event_type << ": " << e.data.substr(0, 40) << "]";
   *os << " limit " << static_cast<int>(outcome.limit);
-  if (outcome.pending)
-    *os << " pending [" << outcome.pending->event_type << ": " << outcome.pending->data << "]";
+  if (outcome.pending) *os << " pending [" << outcome.pending->event_type << ": " << outcome.pending->data << "]";
   *os << "}";
 }
 
@@ -52,12 +51,9 @@ const SseEvent kReplaced{"message", "\xEF\xBF\xBD"};
 std::vector<Case> small_cases() {
   return {
       {"two events", "data: a\n\ndata: b\n\n", {{{"message", "a"}, {"message", "b"}}}},
-      {"name resets, id stays",
-       "event: tick\nid: 7\ndata: x\n\ndata: y\n\n",
-       {{{"tick#7", "x"}, {"message#7", "y"}}}},
+      {"name resets, id stays", "event: tick\nid: 7\ndata: x\n\ndata: y\n\n", {{{"tick#7", "x"}, {"message#7", "y"}}}},
       {"data lines joined", "data: a\ndata: b\n\n", {{{"message", "a\nb"}}}},
-      {"one leading space only",
-       "data:x\n\ndata: x\n\ndata:  x\n\ndata: a  \n\n",
+      {"one leading space only", "data:x\n\ndata: x\n\ndata:  x\n\ndata: a  \n\n",
        {{{"message", "x"}, {"message", "x"}, {"message", " x"}, {"message", "a  "}}}},
       {"CR LF like LF", "event: e\r\ndata: a\r\n\r\ndata: b\r\n\r\n", {{{"e", "a"}, {"message", "b"}}}},
       {"two CRs keep one", "data: a\r\r\n\r\n", {{{"message", "a\r"}}}},
@@ -68,8 +64,7 @@ std::vector<Case> small_cases() {
       {"blank line without data keeps the name", "event: named\n\n\ndata: a\n\n", {{{"named", "a"}}}},
       {"ignored lines", ":keep-alive\nretry: 1000\nfoo: bar\ndata\nevent\nid\nData: x\n\n", {}},
       {"empty data line counts", "data:\n\n", {{{"message", ""}}}},
-      {"pending at end keeps the name, drops the id",
-       "id: 3\nevent: last\ndata: x\n",
+      {"pending at end keeps the name, drops the id", "id: 3\nevent: last\ndata: x\n",
        {{}, SseLimit::None, SseEvent{"last", "x"}}},
       {"unfinished line at end is dropped", "data: a\n\ndata: x", {{{"message", "a"}}}},
       {"invalid UTF-8 replaced", "data: \xff\n\n", {{kReplaced}}},
@@ -102,8 +97,7 @@ void expect_outcome_for_every_cut(const std::string& input, const Outcome& expec
   for (std::size_t i = 1; i < 32; ++i) cuts.push_back(kPiece * i / 32 + i);
   for (std::size_t cut : cuts) {
     std::vector<std::string_view> pieces{std::string_view(input).substr(0, cut)};
-    for (std::size_t at = cut; at < input.size(); at += kPiece)
-      pieces.push_back(std::string_view(input).substr(at, kPiece));
+    for (std::size_t at = cut; at < input.size(); at += kPiece) pieces.push_back(std::string_view(input).substr(at, kPiece));
     ASSERT_EQ(run(pieces), expected) << "first piece " << cut;
   }
 }
@@ -195,8 +189,7 @@ TEST(SseParser, LineBufferLimitCountsTheUnfinishedLineAndKeepsThePendingEvent) {
 
   // An event still pending when the limit ends the stream is sent at the end.
   std::vector<std::string_view> pieces{"data: pending\n"};
-  for (std::size_t at = 0; at < above.size(); at += kPiece)
-    pieces.push_back(std::string_view(above).substr(at, kPiece));
+  for (std::size_t at = 0; at < above.size(); at += kPiece) pieces.push_back(std::string_view(above).substr(at, kPiece));
   EXPECT_EQ(run(pieces), (Outcome{{}, SseLimit::LineBuffer, SseEvent{"message", "pending"}}));
 
   // A single data line of the payload limit passes the line limit first (prefix and LF count).
