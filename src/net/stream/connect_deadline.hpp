@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -21,7 +22,7 @@ namespace korvesta::net {
 // the response head; WebSocket: the end of the opening handshake).
 inline constexpr std::chrono::seconds kStreamConnectDeadline{30};
 
-inline constexpr std::string_view kConnectTimedOutText = "no answer from the server within 30 s";
+// Why a connect failed when the exit sequence aborted it.
 inline constexpr std::string_view kConnectAbortedText = "cancelled: the application is closing";
 
 // Runs `open` until it ends, the deadline passes or `aborted` turns true, whichever comes
@@ -50,7 +51,8 @@ boost::asio::awaitable<T> within_connect_deadline(boost::asio::awaitable<T> open
   auto race = caught(std::move(open)) || deadline.async_wait(boost::asio::use_awaitable) ||
               aborted.async_wait_for(true, boost::asio::use_awaitable);
   auto first = co_await std::move(race);
-  if (first.index() == 1) fail(std::string(kConnectTimedOutText));
+  if (first.index() == 1)
+    fail("no answer from the server within " + std::to_string(kStreamConnectDeadline.count()) + " s");
   if (first.index() == 2) fail(std::string(kConnectAbortedText));
   auto& ended = std::get<0>(first);
   if (ended.error) std::rethrow_exception(ended.error);
