@@ -171,11 +171,13 @@ awaitable<std::string> ws_connect(const ArgumentReader& a) {
   auto on_frame = a.channel("onFrame");
   co_return write_json(co_await commands::stream::ws_connect(state, std::move(request), std::move(on_frame)));
 }
-std::string ws_send(const ArgumentReader& a) {
-  auto& state = a.state();
+awaitable<std::string> ws_send(const ArgumentReader& a) {
+  auto manager = a.state().websocket();
   auto session_id = a.required<std::string>("sessionId");
-  state.websocket()->send(session_id, a.required<std::string>("payload"));
-  return kNull;
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto send = manager->send(std::move(session_id), a.required<std::string>("payload"));
+  co_await std::move(send);
+  co_return kNull;
 }
 std::string ws_disconnect(const ArgumentReader& a) {
   auto& state = a.state();
@@ -269,7 +271,8 @@ constexpr std::array kCommands{
     sync("sse_disconnect", sse_disconnect),
     // A session's reads, writes and frames then run on one thread, without a hand-off each.
     async_on_lane("ws_connect", ws_connect),
-    sync("ws_send", ws_send),
+    // A send waits while the session's backlog of texts is full; on the lane beside the session.
+    async_on_lane("ws_send", ws_send),
     sync("ws_disconnect", ws_disconnect),
     async("mock_start", mock_start),
     sync("mock_stop", mock_stop),

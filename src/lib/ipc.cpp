@@ -31,7 +31,7 @@ ChannelSender::ChannelSender(std::shared_ptr<OutboundQueue> queue, std::uint64_t
     : queue_(std::move(queue)), channel_id_(channel_id), window_(queue_->channel_window(channel_id)) {}
 
 void ChannelSender::send(std::string message_json) const {
-  window_->sent();
+  window_->sent(message_json.size());
   queue_->push({OutboundKind::Channel, channel_id_, {}, std::move(message_json)});
 }
 

@@ -6,10 +6,11 @@ ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch) {
   ChannelReceipt receipt;
   for (const auto& message : batch) {
     if (message.kind != OutboundKind::Channel) continue;
-    if (!receipt.empty() && receipt.back().first == message.id) {
-      ++receipt.back().second;
+    if (!receipt.empty() && receipt.back().channel_id == message.id) {
+      ++receipt.back().count;
+      receipt.back().bytes += message.json.size();
     } else {
-      receipt.emplace_back(message.id, 1);
+      receipt.push_back({message.id, 1, message.json.size()});
     }
   }
   return receipt;
@@ -73,14 +74,14 @@ std::shared_ptr<DeliveryWindow> OutboundQueue::channel_window(std::uint64_t chan
   auto& slot = windows_[channel_id];
   auto window = slot.lock();
   if (!window) {
-    window = std::make_shared<DeliveryWindow>(kChannelWindow);
+    window = std::make_shared<DeliveryWindow>(kChannelWindow, kChannelWindowBytes);
     slot = window;
   }
   return window;
 }
 
 void OutboundQueue::taken(const ChannelReceipt& receipt) {
-  for (const auto& [channel_id, count] : receipt) {
+  for (const auto& [channel_id, count, bytes] : receipt) {
     std::shared_ptr<DeliveryWindow> window;
     {
       std::lock_guard lock(windows_mutex_);
@@ -89,7 +90,7 @@ void OutboundQueue::taken(const ChannelReceipt& receipt) {
       window = found->second.lock();
       if (!window) windows_.erase(found);
     }
-    if (window) window->taken(count);
+    if (window) window->taken(count, bytes);
   }
 }
 

@@ -20,9 +20,17 @@ namespace korvesta::ipc {
 // Channel messages the interface may be behind on one channel before a producer that waits
 // for room (a stream session) stops reading.
 inline constexpr std::size_t kChannelWindow = 1024;
+// Bytes of encoded channel messages the interface may be behind on one channel before such a
+// producer stops reading; one message is always let through, whatever its size.
+inline constexpr std::size_t kChannelWindowBytes = 32 * 1024 * 1024;
 
-// Channel messages of one delivered batch, counted per channel id.
-using ChannelReceipt = std::vector<std::pair<std::uint64_t, std::size_t>>;
+// Channel messages of one delivered batch, counted per channel id, with their JSON bytes.
+struct ChannelTaken {
+  std::uint64_t channel_id;
+  std::size_t count;
+  std::size_t bytes = 0;
+};
+using ChannelReceipt = std::vector<ChannelTaken>;
 ChannelReceipt channel_receipt(const std::vector<OutboundMessage>& batch);
 
 // The one ordered road from the core to the interface. Replies, events and channel

@@ -14,17 +14,21 @@ export const driverBinary = process.env.KORVESTA_DRIVER ?? path.join(repoRoot, "
 export const WAIT_MS = 15_000;
 
 // Hands each non-empty line of a text stream to `take`, without its newline.
+// Only the new part is searched, so a line of many megabytes costs no more than its length.
 export function readLines(stream, take) {
-  let rest = "";
+  let pieces = [];
   stream.setEncoding("utf8");
   stream.on("data", (part) => {
-    rest += part;
+    let start = 0;
     let end;
-    while ((end = rest.indexOf("\n")) >= 0) {
-      const line = rest.slice(0, end);
-      rest = rest.slice(end + 1);
+    while ((end = part.indexOf("\n", start)) >= 0) {
+      pieces.push(part.slice(start, end));
+      const line = pieces.length === 1 ? pieces[0] : pieces.join("");
+      pieces = [];
       if (line) take(line);
+      start = end + 1;
     }
+    if (start < part.length) pieces.push(part.slice(start));
   });
 }
 
@@ -109,7 +113,7 @@ export function startDriver({ env = {}, program = [driverBinary] } = {}) {
     onEvent(listen) { eventListeners.push(listen); },
     pauseReading() { child.stdout.pause(); },
     resumeReading() { child.stdout.resume(); },
-    // Ends the input; the driver shuts down once every call is answered.
+    // Ends the input; the driver ends its live streams and shuts down once every call is answered.
     async close() {
       child.stdin.end();
       const timer = setTimeout(() => child.kill("SIGKILL"), WAIT_MS);

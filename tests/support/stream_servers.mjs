@@ -168,8 +168,9 @@ export async function startWsServer({ tls } = {}) {
   };
 }
 
-// Accepts the opening handshake, then reads and drops everything: a close is never answered.
-export async function startSilentWsServer() {
+// Answers the opening handshake itself, then hands the socket to `afterHandshake`: a server
+// that can break the protocol at will.
+export async function startRawWsServer(afterHandshake) {
   const server = net.createServer((socket) => {
     let head = "";
     const onData = (part) => {
@@ -180,14 +181,31 @@ export async function startSilentWsServer() {
       const key = /sec-websocket-key:\s*(\S+)/i.exec(head.slice(0, end))?.[1] ?? "";
       const accept = createHash("sha1").update(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest("base64");
       socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
-      socket.on("data", () => {});
+      afterHandshake(socket);
     };
     socket.on("data", onData);
     socket.on("error", () => {});
   });
   const sockets = track(server);
   const port = await listen(server);
-  return { url: () => `ws://127.0.0.1:${port}/silent`, close: () => closeServer(server, sockets) };
+  return { url: (path = "/raw") => `ws://127.0.0.1:${port}${path}`, close: () => closeServer(server, sockets) };
+}
+
+// Accepts the opening handshake, then reads and drops everything: a close is never answered.
+export function startSilentWsServer() {
+  return startRawWsServer((socket) => socket.on("data", () => {}));
+}
+
+// Accepts connections and hands each socket to `onConnection` as it is, with nothing read
+// or written for it: a server that never answers, or answers whatever bytes it likes.
+export async function startRawServer(onConnection) {
+  const server = net.createServer((socket) => {
+    socket.on("error", () => {});
+    onConnection(socket);
+  });
+  const sockets = track(server);
+  const port = await listen(server);
+  return { port, close: () => closeServer(server, sockets) };
 }
 
 // A throwaway CA and a certificate it signed for 127.0.0.1, made with the openssl tool.

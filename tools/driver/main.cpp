@@ -26,6 +26,7 @@
 
 #include "lib/core_host.hpp"
 #include "net/http/http_engine.hpp"
+#include "state/app_state.hpp"
 #include "state/paths.hpp"
 
 namespace {
@@ -139,6 +140,12 @@ class Conversation {
 
   void input_ended() {
     input_done_ = true;
+    // Live streams end with the input, as they would at exit: a connect that is never
+    // answered, or a send waiting for a server that never reads, would hold the exit up.
+    if (auto state = host_.state()) {
+      state->websocket()->disconnect_all();
+      state->sse()->disconnect_all();
+    }
     if (unanswered_ == 0) close();
   }
 

@@ -369,6 +369,7 @@ void HttpTransfer::fail(HttpFailureStage stage, std::string text) {
 }
 
 void HttpTransfer::deliver_head() {
+  if (!on_head_) return;
   on_head_.complete(nullptr, HttpStream(shared_from_this(), take_head()));
 }
 

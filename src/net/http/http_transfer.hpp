@@ -36,7 +36,7 @@ class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
   void finish(CURLcode result);
   void read_chunk(std::uint64_t read_id, PendingCompletion<ChunkSignature> on_chunk);
   void cancel_read(std::uint64_t read_id);
-  // Drops a transfer whose head has not come yet and fails its open with operation_aborted.
+  // Before the head: completes the open with operation_aborted and drops the exchange.
   void cancel_open();
   void abandon();
 

@@ -13,6 +13,7 @@ void SseManager::disconnect(const std::string& session_id) {
 }
 
 void SseManager::disconnect_all() {
+  connects_.abort_all();
   for (auto& stop : sessions_.take_all()) stop.send(true);
 }
 

@@ -10,6 +10,7 @@
 
 #include "models/key_value.hpp"
 #include "net/stream/frame_sink.hpp"
+#include "net/stream/pending_connects.hpp"
 #include "util/keyed_registry.hpp"
 #include "util/watch_signal.hpp"
 
@@ -27,10 +28,11 @@ struct SseOpenRequest {
 // Held behind a shared_ptr so that session tasks keep it alive.
 class SseManager : public std::enable_shared_from_this<SseManager> {
  public:
-  // Sends the request and waits for the head; on a success status registers the session,
-  // sends "connected" through the sink, starts the session task on `executor` and returns
-  // the new session id. Throws KorvestaError (STREAM_ERROR, or HTTP_ERROR when the client
-  // cannot be built); a failure leaves no entry and sends no frame. Defined in sse_session.cpp.
+  // Sends the request and waits for the head, at most kStreamConnectDeadline and never past
+  // disconnect_all; on a success status registers the session, sends "connected" through the
+  // sink, starts the session task and returns the new session id. Throws KorvestaError
+  // (STREAM_ERROR, or HTTP_ERROR when the client cannot be built); a failure leaves no entry
+  // and sends no frame. Defined in sse_session.cpp.
   boost::asio::awaitable<std::string> connect(SseOpenRequest request, net::FrameSink sink);
 
   // An entry with the same id is replaced and dropped.
@@ -39,13 +41,14 @@ class SseManager : public std::enable_shared_from_this<SseManager> {
   void unregister_session(const std::string& session_id);
   // Removes the session, signals it to stop while it listens and drops the sender. Does not wait.
   void disconnect(const std::string& session_id);
-  // The same for every registered session.
+  // The same for every registered session; calls still connecting fail.
   void disconnect_all();
 
   std::size_t session_count() const { return sessions_.size(); }
 
  private:
   KeyedRegistry<WatchSender> sessions_;
+  net::PendingConnects connects_;
 };
 
 }  // namespace korvesta

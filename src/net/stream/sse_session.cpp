@@ -16,6 +16,7 @@
 #include "error/korvesta_error.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/request_prepare.hpp"
+#include "net/stream/connect_deadline.hpp"
 #include "net/stream/sse_manager.hpp"
 #include "net/stream/sse_parser.hpp"
 #include "net/stream/stream_headers.hpp"
@@ -32,6 +33,10 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::string_view kProtocol = "sse";
 
+[[noreturn]] void connect_failed(const std::string& why) {
+  throw KorvestaError::stream("SSE connect failed: " + why);
+}
+
 std::string session_method(const std::string& method) {
   std::string upper(trim_unicode_space(method));
   std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -42,7 +47,7 @@ std::string session_method(const std::string& method) {
 net::PreparedHttpRequest session_request(const SseOpenRequest& open) {
   UrlError error = UrlError::None;
   auto url = Url::parse(trim_unicode_space(open.url), nullptr, &error);
-  if (!url) throw KorvestaError::stream("SSE connect failed: " + std::string(url_error_message(error)));
+  if (!url) connect_failed(std::string(url_error_message(error)));
   net::PreparedHttpRequest request{.method = session_method(open.method), .url = url->href()};
   request.headers = net::stream_headers({{"accept", "text/event-stream"}}, open.headers);
   if (open.body && !open.body->empty()) request.body = *open.body;
@@ -84,20 +89,35 @@ class SseSession {
  private:
   // The next chunk, or none once the stop signal was set or the body failed (reported).
   awaitable<std::optional<std::string>> next_chunk() {
-    try {
-      if (!listening_for_stop_) co_return co_await stream_.next_chunk();
-      auto first = co_await (stream_.next_chunk() || stop_.async_wait_for(true, use_awaitable));
-      if (first.index() == 0) co_return std::get<0>(std::move(first));
-      if (std::get<1>(first)) {
-        stopped_ = true;
-        co_return std::nullopt;
-      }
-      listening_for_stop_ = false;  // the sender is gone without asking: only the body can end the session
-      co_return co_await stream_.next_chunk();
-    } catch (const net::HttpTransferError& error) {
-      send_sys("error", error.text());
+    if (!listening_for_stop_) co_return report_failure(co_await read_chunk());
+    auto first = co_await (read_chunk() || stop_.async_wait_for(true, use_awaitable));
+    if (first.index() == 0) co_return report_failure(std::get<0>(std::move(first)));
+    if (std::get<1>(first)) {
+      stopped_ = true;
+      co_return std::nullopt;
     }
-    co_return std::nullopt;
+    listening_for_stop_ = false;  // the sender is gone without asking: only the body can end the session
+    co_return report_failure(co_await read_chunk());
+  }
+
+  // A chunk, the end of the body (none) or the failure's description. A failure is a result
+  // here, not an exception: Asio's || would wait on for the stop signal instead.
+  struct ChunkRead {
+    std::optional<std::string> chunk;
+    std::optional<std::string> failure;
+  };
+  awaitable<ChunkRead> read_chunk() {
+    try {
+      auto chunk = co_await stream_.next_chunk();
+      co_return ChunkRead{std::move(chunk), std::nullopt};
+    } catch (const net::HttpTransferError& error) {
+      co_return ChunkRead{std::nullopt, error.text()};
+    }
+  }
+
+  std::optional<std::string> report_failure(ChunkRead read) {
+    if (read.failure) send_sys("error", std::move(*read.failure));
+    return std::move(read.chunk);
   }
 
   // Sends the events of one chunk, waiting whenever the interface is a full window behind.
@@ -147,12 +167,20 @@ class SseSession {
 awaitable<std::string> SseManager::connect(SseOpenRequest request, net::FrameSink sink) {
   auto client = net::shared_http_client(true, false);
   auto prepared = session_request(request);
-  net::HttpStream stream;
-  try {
-    stream = co_await client->open(std::move(prepared));
-  } catch (const net::HttpTransferError& error) {
-    throw KorvestaError::stream("SSE connect failed: " + error.text());
-  }
+  auto pending = connects_.enter();
+  auto open = [](std::shared_ptr<const net::HttpClient> client,
+                 net::PreparedHttpRequest prepared) -> awaitable<net::HttpStream> {
+    try {
+      net::HttpStream stream = co_await client->open(std::move(prepared));
+      co_return stream;
+    } catch (const net::HttpTransferError& error) {
+      connect_failed(error.text());
+    }
+  };
+  // Named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
+  auto opening = net::within_connect_deadline(open(std::move(client), std::move(prepared)), pending.aborted(),
+                                              connect_failed);
+  net::HttpStream stream = co_await std::move(opening);
   const auto& head = stream.head();
   if (head.status < 200 || head.status > 299)
     throw KorvestaError::stream("SSE server returned HTTP " + status_text(head));

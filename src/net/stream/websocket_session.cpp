@@ -1,7 +1,10 @@
 // Opening a WebSocket session and its task, on Boost.Beast. The only translation unit that
 // includes Beast: it is heavy to compile.
+#include <array>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,10 +15,12 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/compose.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -26,6 +31,7 @@
 
 #include "error/korvesta_error.hpp"
 #include "net/http/http_engine.hpp"
+#include "net/stream/connect_deadline.hpp"
 #include "net/stream/stream_headers.hpp"
 #include "net/stream/websocket_manager.hpp"
 #include "util/random_uuid.hpp"
@@ -41,15 +47,70 @@ namespace websocket = beast::websocket;
 using asio::awaitable;
 using asio::ip::tcp;
 
-// How long a close waits for the server's answer before the connection is dropped.
+// How long a close waits for the server's answer before the connection is dropped: from a
+// close asked for, or from the teardown after a close frame went either way.
 constexpr std::chrono::seconds kCloseAnswerWait{2};
+// What the teardown reads (and drops) at a time while it waits for the server to end TCP.
+constexpr std::size_t kTeardownReadBytes = 2048;
 
 constexpr std::string_view kProtocol = "ws";
 
 const auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The connection under a session. The WebSocket client's own teardown, after a close frame
+// went either way, would wait for the server to end TCP however long it takes; this one
+// waits at most kCloseAnswerWait.
+class SessionSocket : public beast::tcp_stream {
+ public:
+  using beast::tcp_stream::tcp_stream;
+
+  // Bounds every operation from now on by one close wait, counted from the first call.
+  void bound_by_close_wait() {
+    if (!close_deadline_) close_deadline_ = std::chrono::steady_clock::now() + kCloseAnswerWait;
+    expires_at(*close_deadline_);
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> close_deadline_;
+};
+
+// Reads and drops until the server ends TCP or the close wait is over, then closes.
+struct BoundedTeardown {
+  SessionSocket& socket;
+  std::unique_ptr<std::array<char, kTeardownReadBytes>> buffer;
+  bool reading = false;
+
+  template <class Self>
+  void operator()(Self& self, boost::system::error_code ec = {}, std::size_t = 0) {
+    if (!reading || !ec) {
+      reading = true;
+      socket.async_read_some(asio::buffer(*buffer), std::move(self));
+      return;
+    }
+    socket.close();
+    const bool ended = ec == asio::error::eof || ec == beast::error::timeout;
+    self.complete(ended ? boost::system::error_code{} : ec);
+  }
+};
+
+// Found by the WebSocket client for its next layer in place of its own.
+template <class TeardownHandler>
+void async_teardown(beast::role_type, SessionSocket& socket, TeardownHandler&& handler) {
+  socket.bound_by_close_wait();
+  asio::async_compose<TeardownHandler, void(boost::system::error_code)>(
+      BoundedTeardown{socket, std::make_unique<std::array<char, kTeardownReadBytes>>()}, handler, socket);
+}
+
+// The TLS shutdown before it is bounded by the same wait.
+template <class TeardownHandler>
+void async_teardown(beast::role_type role, beast::ssl_stream<SessionSocket>& stream,
+                    TeardownHandler&& handler) {
+  stream.next_layer().bound_by_close_wait();
+  beast::async_teardown(role, stream, std::forward<TeardownHandler>(handler));
+}
+
+using PlainStream = websocket::stream<SessionSocket>;
+using TlsStream = websocket::stream<beast::ssl_stream<SessionSocket>>;
 
 [[noreturn]] void connect_failed(const std::string& why) {
   throw KorvestaError::stream("WebSocket connect failed: " + why);
@@ -118,29 +179,37 @@ void decorate(Stream& stream, const std::vector<net::HttpHeader>& headers) {
   }));
 }
 
-// One open session: the connection, the command queue and the sink, owned by its task. Two
-// loops run on the connection's strand: the reader and the command taker; the session ends
-// once both have stopped, and only then says "disconnected".
+// One open session: the connection, the command queue and the sink, owned by its task. On the
+// connection's strand the reader and the command taker run, and while texts wait to be
+// written, the writer; the session ends once all have stopped, and only then says
+// "disconnected". The command taker never waits for the network, so a close is seen at once.
 template <class Stream>
 class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
  public:
   WsSession(Stream stream, std::shared_ptr<asio::ssl::context> tls, CommandReceiver<WsCommand> commands,
-            net::FrameSink sink, std::string id, std::shared_ptr<WebSocketManager> manager)
+            std::shared_ptr<DeliveryWindow> backlog, net::FrameSink sink, std::string id,
+            std::shared_ptr<WebSocketManager> manager)
       : ws_(std::move(stream)),
         tls_(std::move(tls)),
         commands_(std::move(commands)),
+        backlog_(std::move(backlog)),
         sink_(std::move(sink)),
         id_(std::move(id)),
-        manager_(std::move(manager)) {}
+        manager_(std::move(manager)),
+        close_timer_(ws_.get_executor()) {}
 
   void start() {
-    auto self = this->shared_from_this();
-    asio::co_spawn(ws_.get_executor(), [self]() -> awaitable<void> { co_await self->read_loop(); }, asio::detached);
-    asio::co_spawn(ws_.get_executor(), [self]() -> awaitable<void> { co_await self->command_loop(); },
-                   asio::detached);
+    spawn([](auto self) -> awaitable<void> { co_await self->read_loop(); });
+    spawn([](auto self) -> awaitable<void> { co_await self->command_loop(); });
   }
 
  private:
+  template <class Loop>
+  void spawn(Loop loop) {
+    ++running_;
+    asio::co_spawn(ws_.get_executor(), loop(this->shared_from_this()), asio::detached);
+  }
+
   awaitable<void> read_loop() {
     beast::flat_buffer buffer;
     while (!ending_) {
@@ -173,19 +242,54 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
       if (ec || ending_) break;
       auto* text = command ? std::get_if<WsSendText>(&*command) : nullptr;
       if (text == nullptr) {  // Close, or every sender is gone
-        co_await close();
+        begin_close();
+        if (!writing_) co_await close();
         break;
       }
+      outbox_.push_back(std::move(text->text));
+      if (!writing_) {
+        writing_ = true;
+        spawn([](auto self) -> awaitable<void> { co_await self->write_loop(); });
+      }
+    }
+    stopped_one();
+  }
+
+  // Writes the queued texts in order, each followed by its "out" frame.
+  awaitable<void> write_loop() {
+    while (!outbox_.empty() && !ending_ && !closing_) {
       ws_.text(true);
-      auto [write_ec, written] = co_await ws_.async_write(asio::buffer(text->text), kTuple);
-      if (write_ec) {
+      auto [ec, written] = co_await ws_.async_write(asio::buffer(outbox_.front()), kTuple);
+      std::string text = std::move(outbox_.front());
+      outbox_.pop_front();
+      backlog_->taken(1, text.size());
+      if (ec) {
         end_now();
         beast::get_lowest_layer(ws_).close();
         break;
       }
-      send_frame("out", "text", std::move(text->text));
+      send_frame("out", "text", std::move(text));
     }
+    writing_ = false;
+    if (closing_ && !ending_) co_await close();  // the close waited for this write
     stopped_one();
+  }
+
+  // A close goes ahead of the texts not yet written (they are dropped), and sends still
+  // waiting for room fail. Past the close wait the connection is dropped, also when a write
+  // or the close itself cannot get through.
+  void begin_close() {
+    closing_ = true;
+    const std::size_t kept = writing_ ? 1 : 0;  // the text being written
+    std::size_t dropped_bytes = 0;
+    for (std::size_t i = kept; i < outbox_.size(); ++i) dropped_bytes += outbox_[i].size();
+    backlog_->close();  // before the dropped texts make room
+    backlog_->taken(outbox_.size() - kept, dropped_bytes);
+    outbox_.resize(kept);
+    close_timer_.expires_after(kCloseAnswerWait);
+    close_timer_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+      if (!ec) beast::get_lowest_layer(self->ws_).close();
+    });
   }
 
   // A close frame without code or reason; the answer is awaited for a short while only.
@@ -210,6 +314,8 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
   void stopped_one() {
     if (--running_ != 0) return;
     manager_->unregister_session(id_);
+    backlog_->close();
+    close_timer_.cancel();
     send_frame("sys", "disconnected", "WebSocket closed");
   }
 
@@ -220,13 +326,18 @@ class WsSession : public std::enable_shared_from_this<WsSession<Stream>> {
   Stream ws_;
   std::shared_ptr<asio::ssl::context> tls_;  // outlives the TLS stream that uses it
   CommandReceiver<WsCommand> commands_;
+  std::shared_ptr<DeliveryWindow> backlog_;
   net::FrameSink sink_;
   std::string id_;
   std::shared_ptr<WebSocketManager> manager_;
+  asio::steady_timer close_timer_;
   asio::cancellation_signal room_cancel_;
   asio::cancellation_signal command_cancel_;
+  std::deque<std::string> outbox_;  // texts taken from the queue and not yet written
+  bool writing_ = false;
+  bool closing_ = false;
   bool ending_ = false;
-  int running_ = 2;
+  int running_ = 0;
 };
 
 // Messages are written whole, so small ones need not wait to be coalesced.
@@ -235,8 +346,17 @@ void send_without_delay(beast::tcp_stream& stream) {
   stream.socket().set_option(tcp::no_delay(true), ignored);
 }
 
-awaitable<PlainStream> open_plain(const Target& target, tcp::resolver::results_type endpoints,
-                                  asio::strand<asio::any_io_executor> strand) {
+awaitable<tcp::resolver::results_type> resolve(const Target& target,
+                                               asio::strand<asio::any_io_executor> strand) {
+  tcp::resolver resolver(strand);
+  auto [ec, endpoints] = co_await resolver.async_resolve(target.host, target.port, kTuple);
+  check(ec);
+  co_return endpoints;
+}
+
+awaitable<PlainStream> open_plain(const Target& target, asio::strand<asio::any_io_executor> strand) {
+  auto resolving = resolve(target, strand);  // named: see connect
+  const auto endpoints = co_await std::move(resolving);
   PlainStream ws(strand);
   auto [connect_ec, endpoint] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kTuple);
   check(connect_ec);
@@ -247,8 +367,10 @@ awaitable<PlainStream> open_plain(const Target& target, tcp::resolver::results_t
   co_return ws;
 }
 
-awaitable<TlsStream> open_tls(const Target& target, tcp::resolver::results_type endpoints,
-                              asio::strand<asio::any_io_executor> strand, asio::ssl::context& tls) {
+awaitable<TlsStream> open_tls(const Target& target, asio::strand<asio::any_io_executor> strand,
+                              asio::ssl::context& tls) {
+  auto resolving = resolve(target, strand);  // named: see connect
+  const auto endpoints = co_await std::move(resolving);
   TlsStream ws(strand, tls);
   auto [connect_ec, endpoint] = co_await beast::get_lowest_layer(ws).async_connect(endpoints, kTuple);
   check(connect_ec);
@@ -270,25 +392,29 @@ awaitable<TlsStream> open_tls(const Target& target, tcp::resolver::results_type 
 awaitable<std::string> WebSocketManager::connect(WsOpenRequest request, net::FrameSink sink) {
   const Target target = parse_target(request);
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  tcp::resolver resolver(strand);
-  auto [resolve_ec, endpoints] = co_await resolver.async_resolve(target.host, target.port, kTuple);
-  check(resolve_ec);
+  auto pending = connects_.enter();
 
   std::string id = new_uuid_v4();
   auto [sender, receiver] = make_command_channel<WsCommand>();
+  auto backlog = std::make_shared<DeliveryWindow>(DeliveryWindow::kUnbounded, kWsSendBacklogBytes);
   auto begin = [&](auto stream, std::shared_ptr<asio::ssl::context> tls) {
     using Stream = decltype(stream);
     auto session = std::make_shared<WsSession<Stream>>(std::move(stream), std::move(tls), std::move(receiver),
-                                                       sink, id, shared_from_this());
-    register_session(id, std::move(sender));
+                                                       backlog, sink, id, shared_from_this());
+    register_session(id, std::move(sender), backlog);
     net::emit_sys_frame(sink, kProtocol, id, "connected", "Connected to " + request.url);
     session->start();
   };
+  // Each opening named before co_await: g++ 12 destroys temporaries of a co_await expression twice.
   if (target.secure) {
     auto tls = tls_context();
-    begin(co_await open_tls(target, endpoints, strand, *tls), tls);
+    auto opening =
+        net::within_connect_deadline(open_tls(target, strand, *tls), pending.aborted(), connect_failed);
+    begin(co_await std::move(opening), tls);
   } else {
-    begin(co_await open_plain(target, endpoints, strand), nullptr);
+    auto opening =
+        net::within_connect_deadline(open_plain(target, strand), pending.aborted(), connect_failed);
+    begin(co_await std::move(opening), nullptr);
   }
   co_return id;
 }

@@ -15,13 +15,14 @@ namespace {
 struct RoomWait {
   boost::system::error_code ec;
   bool done = false;
+  bool room = false;
 };
 
 // Starts a wait for room, completing on the context, and runs the context's ready handlers.
 void wait_room(boost::asio::io_context& context, DeliveryWindow& window, RoomWait& result,
                boost::asio::cancellation_signal* cancel = nullptr) {
   auto handler = boost::asio::bind_executor(
-      context, [&result](boost::system::error_code ec, bool) { result = {ec, true}; });
+      context, [&result](boost::system::error_code ec, bool room) { result = {ec, true, room}; });
   if (cancel) {
     window.async_wait_room(boost::asio::bind_cancellation_slot(cancel->slot(), handler));
   } else {
@@ -81,6 +82,70 @@ TEST(ChannelWindow, AWaitWithRoomCompletesAtOnceAndACancelledWaitIsAborted) {
   EXPECT_EQ(cancelled.ec, boost::asio::error::operation_aborted);
   window.taken(5);  // more than in flight: never below zero
   EXPECT_EQ(window.in_flight(), 0u);
+}
+
+TEST(ChannelWindow, BytesWaitingBoundAChannelTooWhileOneMessageAlwaysGoes) {
+  auto queue = std::make_shared<OutboundQueue>();
+  ChannelSender sender(queue, 3);
+  const auto& window = sender.window();
+  EXPECT_TRUE(window->has_room());
+  sender.send(std::string(kChannelWindowBytes + 1, '1'));  // larger than the window: still sent
+  EXPECT_FALSE(window->has_room());
+  queue->taken(channel_receipt(queue->drain()));
+  EXPECT_TRUE(window->has_room());
+
+  sender.send(std::string(kChannelWindowBytes / 2, '1'));
+  EXPECT_TRUE(window->has_room());
+  sender.send(std::string(kChannelWindowBytes / 2, '1'));
+  EXPECT_FALSE(window->has_room());
+  boost::asio::io_context context;
+  RoomWait waited;
+  wait_room(context, *window, waited);
+  EXPECT_FALSE(waited.done);
+  queue->taken({{3, 1, kChannelWindowBytes / 2}});
+  context.restart();
+  context.poll();
+  EXPECT_TRUE(waited.done && waited.room);
+  EXPECT_EQ(window->bytes_in_flight(), kChannelWindowBytes / 2);
+}
+
+// Producers that queue first and wait afterwards: each waits only for what is ahead of it.
+TEST(ChannelWindow, AWaitBehindAMarkEndsOnceWhatIsAheadFitsAndAClosedWindowEndsEveryWait) {
+  DeliveryWindow window(DeliveryWindow::kUnbounded, 100);
+  const WindowMark first = window.sent(80);
+  const WindowMark second = window.sent(80);
+  const WindowMark third = window.sent(80);
+  EXPECT_TRUE(window.fits(first));
+  EXPECT_TRUE(window.fits(second));
+  EXPECT_FALSE(window.fits(third));
+
+  boost::asio::io_context context;
+  std::vector<bool> ended(2, false);
+  for (int i = 0; i < 2; ++i) {
+    window.async_wait_fits(i == 0 ? third : window.sent(10),
+                           boost::asio::bind_executor(context, [&ended, i](boost::system::error_code,
+                                                                           bool room) { ended[i] = room; }));
+  }
+  context.poll();
+  EXPECT_EQ(ended, (std::vector<bool>{false, false}));
+  window.taken(1, 80);  // 80 bytes left ahead of the third, 160 of the fourth
+  context.restart();
+  context.poll();
+  EXPECT_EQ(ended, (std::vector<bool>{true, false}));
+  window.taken(1, 80);
+  context.restart();
+  context.poll();
+  EXPECT_EQ(ended, (std::vector<bool>{true, true}));
+
+  window.sent(100);
+  RoomWait closed;
+  wait_room(context, window, closed);
+  window.close();
+  context.restart();
+  context.poll();
+  EXPECT_TRUE(closed.done);
+  EXPECT_FALSE(closed.room);
+  EXPECT_FALSE(window.has_room());
 }
 
 }  // namespace

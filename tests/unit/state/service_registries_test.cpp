@@ -1,7 +1,12 @@
+#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "error/korvesta_error.hpp"
 #include "models/settings.hpp"
@@ -149,11 +154,38 @@ TEST(LocalServers, StopSignalsTheRunningServerAndIsHarmlessWithoutOne) {
 namespace korvesta {
 namespace {
 
+// A send run on a context of its own until it answers or the context has nothing left to
+// do: its error text, "" for a send that answered, none for one still waiting.
+struct SendRun {
+  boost::asio::io_context context;
+  std::optional<std::string> answer;
+
+  void start(WebSocketManager& manager, std::string id, std::string text) {
+    boost::asio::co_spawn(context, manager.send(std::move(id), std::move(text)),
+                          [this](std::exception_ptr error) {
+                            answer = "";
+                            if (!error) return;
+                            try {
+                              std::rethrow_exception(error);
+                            } catch (const KorvestaError& e) {
+                              answer = e.message();
+                            }
+                          });
+    poll();
+  }
+  void poll() {
+    context.restart();
+    context.poll();
+  }
+};
+
 TEST(WebSocketManagerSend, QueuesTextAndTellsAnEndedSessionApart) {
   WebSocketManager manager;
   auto [sender, receiver] = make_command_channel<WsCommand>();
   manager.register_session("s1", sender);
-  manager.send("s1", "hello");
+  SendRun hello;
+  hello.start(manager, "s1", "hello");
+  EXPECT_EQ(hello.answer, "");
   auto command = receiver.try_receive();
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(std::get<WsSendText>(*command).text, "hello");
@@ -161,12 +193,42 @@ TEST(WebSocketManagerSend, QueuesTextAndTellsAnEndedSessionApart) {
   {
     auto ended = std::move(receiver);  // the session's task is gone
   }
-  try {
-    manager.send("s1", "again");
-    ADD_FAILURE() << "sending to an ended session succeeded";
-  } catch (const KorvestaError& error) {
-    EXPECT_EQ(error.message(), "Stream error: WebSocket session already closed");
+  SendRun again;
+  again.start(manager, "s1", "again");
+  EXPECT_EQ(again.answer, "Stream error: WebSocket session already closed");
+}
+
+TEST(WebSocketManagerSend, ASendBehindAFullBacklogAnswersOnceTheTextsAheadAreWrittenOrTheSessionEnds) {
+  WebSocketManager manager;
+  auto [sender, receiver] = make_command_channel<WsCommand>();
+  auto backlog = std::make_shared<DeliveryWindow>(DeliveryWindow::kUnbounded, kWsSendBacklogBytes);
+  manager.register_session("s1", sender, backlog);
+  const std::string half(kWsSendBacklogBytes / 2, 'h');
+  SendRun first, second, third, fourth;
+  first.start(manager, "s1", half);
+  second.start(manager, "s1", half);
+  third.start(manager, "s1", "behind a full backlog");
+  EXPECT_EQ(first.answer, "");
+  EXPECT_EQ(second.answer, "");
+  EXPECT_EQ(third.answer, std::nullopt);
+  // Queued in order all the same: the waiting send's text is already behind the others.
+  for (const char* expected : {"h", "h", "b"}) {
+    auto command = receiver.try_receive();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(std::get<WsSendText>(*command).text.substr(0, 1), expected);
   }
+
+  backlog->taken(1, half.size());  // the session wrote the first text
+  third.poll();
+  EXPECT_EQ(third.answer, "");
+
+  fourth.start(manager, "s1", half);
+  SendRun fifth;
+  fifth.start(manager, "s1", "x");
+  EXPECT_EQ(fifth.answer, std::nullopt);
+  backlog->close();  // the session ends
+  fifth.poll();
+  EXPECT_EQ(fifth.answer, "Stream error: WebSocket session already closed");
 }
 
 }  // namespace

@@ -102,26 +102,76 @@ void expect_outcome_for_every_cut(const std::string& input, const Outcome& expec
   }
 }
 
-// Data lines of 1 KiB each whose values total `total` bytes, then the blank line.
-std::string data_lines_totalling(std::size_t total) {
+// Data lines of up to 1 KiB each whose values and joining line feeds total `total` bytes,
+// then the blank line; `payload` gets what the event delivers.
+std::string data_lines_totalling(std::size_t total, std::string* payload = nullptr) {
   std::string input;
-  while (total > 0) {
-    const std::size_t n = std::min<std::size_t>(1024, total);
+  std::string joined;
+  while (joined.size() < total) {
+    if (!joined.empty()) joined += '\n';
+    const std::size_t n = std::min<std::size_t>(1024, total - joined.size());
     input.append("data: ").append(n, 'v').append("\n");
-    total -= n;
+    joined.append(n, 'v');
   }
+  if (payload) *payload = std::move(joined);
   return input + "\n";
 }
 
-TEST(SseParser, PayloadLimitAllowsExactlyTwoMebibytesAndDiscardsTheEventAboveIt) {
-  const std::string at_limit = data_lines_totalling(kSsePayloadLimit);
+TEST(SseParser, PayloadLimitCountsJoiningLineFeedsAndDiscardsTheEventAboveIt) {
   std::string payload;
-  for (std::size_t i = 0; i < kSsePayloadLimit / 1024; ++i) payload.append(i == 0 ? "" : "\n").append(1024, 'v');
+  const std::string at_limit = data_lines_totalling(kSsePayloadLimit, &payload);
+  ASSERT_EQ(payload.size(), kSsePayloadLimit);
   expect_outcome_for_every_cut("data: first\n\n" + at_limit, {{{"message", "first"}, {"message", payload}}});
 
   const std::string above = data_lines_totalling(kSsePayloadLimit + 1);
   expect_outcome_for_every_cut("data: first\n\n" + above + "data: never\n\n",
                                {{{"message", "first"}}, SseLimit::Payload, std::nullopt});
+}
+
+// Empty data lines add no bytes of their own: only their line feeds reach the limit.
+TEST(SseParser, EmptyDataLinesReachThePayloadLimitByTheirLineFeeds) {
+  const auto empty_lines = [](std::size_t count) {
+    std::string input;
+    input.reserve(count * 6 + 1);
+    for (std::size_t i = 0; i < count; ++i) input += "data:\n";
+    return input + "\n";
+  };
+  const auto in_pieces = [](const std::string& input) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < input.size(); at += kPiece)
+      pieces.push_back(std::string_view(input).substr(at, kPiece));
+    return pieces;
+  };
+  const std::string at_limit = empty_lines(kSsePayloadLimit + 1);
+  EXPECT_EQ(run(in_pieces(at_limit)), (Outcome{{{"message", std::string(kSsePayloadLimit, '\n')}}}));
+  const std::string above = empty_lines(kSsePayloadLimit + 2);
+  EXPECT_EQ(run(in_pieces(above)), (Outcome{{}, SseLimit::Payload, std::nullopt}));
+}
+
+// A decoded body can hand over far more than one line at once: the limit is per line.
+TEST(SseParser, LineLimitAppliesToEachLineNotToAWholeChunk) {
+  std::string three_events;
+  std::vector<SseEvent> expected;
+  for (char c : {'a', 'b', 'c'}) {
+    const std::string value(1024 * 1024, c);
+    three_events.append("data: ").append(value).append("\n\n");
+    expected.push_back({"message", value});
+  }
+  EXPECT_EQ(run({three_events}), Outcome{expected});
+
+  // One line of exactly the limit, its line feed included, still passes; one byte more ends it.
+  const std::string at_limit = "id: " + std::string(kSseLineLimit - 5, 'i') + "\n";
+  const std::string longer = "id: " + std::string(kSseLineLimit - 4, 'i') + "\n";
+  for (const auto& [line, limit] :
+       {std::pair{at_limit, SseLimit::None}, std::pair{longer, SseLimit::LineBuffer}}) {
+    const std::string input = "data: a\n\n" + line + "data: b\n\n";
+    const Outcome outcome =
+        limit == SseLimit::None
+            ? Outcome{{{"message", "a"}, {"message#" + line.substr(4, line.size() - 5), "b"}}}
+            : Outcome{{{"message", "a"}}, limit, std::nullopt};
+    EXPECT_EQ(run({input}), outcome);
+    expect_outcome_for_every_cut(input, outcome);
+  }
 }
 
 TEST(SseParser, LineBufferLimitCountsTheUnfinishedLineAndKeepsThePendingEvent) {
