@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libbrotli-dev zlib1g-dev libssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei chromium xvfb xauth dbus dbus-x11 libgl1-mesa-dri xclip curl jq
-  python3-yaml
+  python3-yaml python3-venv
   minisign desktop-file-utils
   node-ws
   libsimdjson-dev
@@ -40,6 +40,16 @@ if [ -f ui/package-lock.json ]; then
     (cd ui && npm ci --no-audit --no-fund)
     cp ui/package-lock.json "$stamp"
   fi
+fi
+
+# The OpenAPI export tests validate with openapi-spec-validator, which Debian does not package:
+# a Python without it gets it in an environment of the tests' own.
+openapi_venv=tests/tools/openapi-venv
+validator_check="import openapi_spec_validator, yaml"
+if ! python3 -c "$validator_check" 2>/dev/null &&
+  ! { [ -x "$openapi_venv/bin/python3" ] && "$openapi_venv/bin/python3" -c "$validator_check" 2>/dev/null; }; then
+  python3 -m venv "$openapi_venv"
+  "$openapi_venv/bin/pip" install --quiet openapi-spec-validator pyyaml
 fi
 
 [ "${1:-}" = "--no-build" ] && exit 0

@@ -14,8 +14,11 @@ namespace korvesta::testing {
 // messages). A python3 without the validator is a failure that says so, never a pass.
 inline std::string openapi_30_errors(const std::vector<std::string>& yaml_texts) {
   TempFolder folder;
+  // The set-up script's own environment, made where the system's Python lacks the validator.
+  const std::filesystem::path own_python = std::filesystem::path(KORVESTA_TEST_TOOLS) / "openapi-venv/bin/python3";
+  const std::string python = std::filesystem::exists(own_python) ? own_python.string() : "python3";
   std::string command =
-      "python3 " + (folder.path() / "validate.py").string() + " " + (folder.path() / "report.txt").string();
+      python + " " + (folder.path() / "validate.py").string() + " " + (folder.path() / "report.txt").string();
   for (std::size_t i = 0; i < yaml_texts.size(); ++i) {
     const std::filesystem::path file = folder.path() / (std::to_string(i) + ".yaml");
     write_file(file, yaml_texts[i]);
