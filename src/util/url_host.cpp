@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "util/hex_digit.hpp"
 #include "util/url_percent.hpp"
 
 namespace korvesta::url_host {
@@ -190,13 +191,6 @@ UrlError parse_ipv4(std::string_view host, std::string& out) {
   return UrlError::None;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  char lower = ascii_lower(c);
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -223,8 +217,8 @@ std::optional<Ipv6> parse_ipv6(std::string_view in) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && p < n && hex_digit(in[p]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_digit(in[p]));
+    while (length < 4 && p < n && hex_digit_value(in[p]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(in[p]));
       ++p;
       ++length;
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/hex_digit.hpp"
+
 namespace korvesta::url_percent {
 namespace {
 
@@ -70,13 +72,6 @@ constexpr std::array<std::uint8_t, 256> kSets = build_table();
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool in_set(unsigned char byte, EncodeSet set) {
@@ -98,8 +93,8 @@ std::string decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
+      int high = hex_digit_value(text[i + 1]);
+      int low = hex_digit_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "error/korvesta_error.hpp"
+#include "util/hex_digit.hpp"
 #include "util/unicode_space.hpp"
 #include "util/utf8.hpp"
 #include "workspace/curl.hpp"
@@ -31,19 +32,12 @@ std::string join_line_continuations(std::string_view text) {
 
 enum class Quote { None, Single, Double, AnsiC };
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads up to max_digits digits of the base at text[pos]; nullopt when there is none.
 std::optional<char32_t> read_number(std::string_view text, std::size_t& pos, int base, int max_digits) {
   char32_t value = 0;
   int digits = 0;
   for (; digits < max_digits && pos < text.size(); ++digits, ++pos) {
-    const int digit = hex_digit(text[pos]);
+    const int digit = hex_digit_value(text[pos]);
     if (digit < 0 || digit >= base) break;
     value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
   }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "net/redact.hpp"
+#include "util/hex_digit.hpp"
 
 namespace korvesta::workspace {
 namespace {
@@ -24,21 +25,14 @@ Unit byte_unit(char c, std::size_t length) {
   return unit;
 }
 
-std::optional<unsigned> hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
-
 // The number written by `digits` hexadecimal digits at `pos`.
 std::optional<unsigned> hex_at(std::string_view text, std::size_t pos, std::size_t digits) {
   if (pos + digits > text.size()) return std::nullopt;
   unsigned value = 0;
   for (std::size_t k = 0; k < digits; ++k) {
-    const auto digit = hex_value(text[pos + k]);
-    if (!digit) return std::nullopt;
-    value = value * 16 + *digit;
+    const int digit = hex_digit_value(text[pos + k]);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
   }
   return value;
 }
