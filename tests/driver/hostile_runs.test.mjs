@@ -5,34 +5,13 @@ import http from "node:http";
 import { after, before, describe, test } from "node:test";
 
 import { residentKiB, startDriver, WAIT_MS } from "../support/driver_process.mjs";
+import { startHttpServer } from "../support/stream_servers.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // How long a cancelled run may take to answer.
 const CANCEL_ANSWER_MS = 1000;
 // How long a held answer is held: far beyond what a cancelled run may wait.
 const HELD_MS = 20_000;
-
-// A loopback HTTP server; `handle(request, response, n)` answers the n-th request (1-based).
-async function startServer(handle) {
-  const sockets = new Set();
-  let arrived = 0;
-  const server = http.createServer((request, response) => handle(request, response, ++arrived));
-  server.on("connection", (socket) => {
-    sockets.add(socket);
-    socket.on("close", () => sockets.delete(socket));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  return {
-    port,
-    url: (path) => `http://127.0.0.1:${port}${path}`,
-    arrived: () => arrived,
-    close: () => {
-      for (const socket of sockets) socket.destroy();
-      return new Promise((resolve) => server.close(resolve));
-    },
-  };
-}
 
 // Answers after `ms`, unless the client goes away first.
 function answerLater(response, ms, body) {
@@ -65,7 +44,7 @@ describe("cancelling a run that waits", () => {
       { what: "held with several in flight", concurrency: 4, answered: 50 },
     ];
     for (const c of cases) {
-      const server = await startServer((request, response, n) => {
+      const server = await startHttpServer((request, response, n) => {
         if (n <= c.answered) response.end("ok"); else answerLater(response, HELD_MS, "late");
       });
       try {
@@ -106,7 +85,7 @@ describe("cancelling a run that waits", () => {
   });
 
   test("a collection run in a 30 s delay ends within a second of its cancel", async () => {
-    const server = await startServer((request, response) => response.end("ok"));
+    const server = await startHttpServer((request, response) => response.end("ok"));
     try {
       let firstStep;
       driver.onEvent((name, payload) => {
@@ -150,7 +129,7 @@ describe("events while the reader is stalled", () => {
   let upstream;
   let driver;
   before(async () => {
-    upstream = await startServer((request, response) => {
+    upstream = await startHttpServer((request, response) => {
       request.resume();
       request.on("end", () => response.end(BODY));
     });

@@ -7,7 +7,7 @@ import zlib from "node:zlib";
 import { describe, test } from "node:test";
 
 import { residentKiB, startDriver } from "../support/driver_process.mjs";
-import { startRawServer, startRawWsServer, ws } from "../support/stream_servers.mjs";
+import { flood, startHttpServer, startRawServer, startRawWsServer, ws } from "../support/stream_servers.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ended = (frames) => frames.at(-1)?.eventType === "disconnected";
@@ -32,17 +32,6 @@ function owned(t, resource) {
   return resource;
 }
 
-async function listenHttp(handler) {
-  const server = http.createServer(handler);
-  const sockets = new Set();
-  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    url: (path = "/") => `http://127.0.0.1:${server.address().port}${path}`,
-    close: () => { for (const s of sockets) s.destroy(); return new Promise((resolve) => server.close(resolve)); },
-  };
-}
-
 async function listenWs(onConnection) {
   const server = http.createServer();
   const wss = new ws.WebSocketServer({ server });
@@ -55,18 +44,6 @@ async function listenWs(onConnection) {
       return new Promise((resolve) => server.close(resolve));
     },
   };
-}
-
-// Writes the parts in order, waiting whenever the socket is full; stops once the client left.
-function writeAll(res, count, part) {
-  let i = 0;
-  const more = () => {
-    while (i < count && !res.destroyed) {
-      if (!res.write(part(i++))) { res.once("drain", more); return; }
-    }
-    res.end();
-  };
-  more();
 }
 
 // The driver's resident memory above `baseline` at its highest while `until` is pending.
@@ -115,9 +92,9 @@ const growthCases = [
     async run(t) {
       const count = 32;
       const size = 2_000_000;
-      const server = owned(t, await listenHttp((req, res) => {
+      const server = owned(t, await startHttpServer((req, res) => {
         res.writeHead(200, { "content-type": "text/event-stream" });
-        writeAll(res, count, (i) => `data: ${numbered(i, size)}\n\n`);
+        flood(res, count, (i) => `data: ${numbered(i, size)}\n\n`);
       }));
       const { frames } = await stalledSession(t, { connect: sseConnect(server.url()), stallMs: STALL_MS });
       assertNumbered(inFrames(frames).map((f) => f.payload), count, size);
@@ -150,9 +127,9 @@ const growthCases = [
       const lines = 10_000_000;
       const perWrite = 100_000;
       const block = "data:\n".repeat(perWrite);
-      const server = owned(t, await listenHttp((req, res) => {
+      const server = owned(t, await startHttpServer((req, res) => {
         res.writeHead(200, { "content-type": "text/event-stream" });
-        writeAll(res, lines / perWrite, () => block);
+        flood(res, lines / perWrite, () => block);
       }));
       const { frames } = await stalledSession(t, { connect: sseConnect(server.url()), stallMs: 2000 });
       assert.deepEqual(frames.slice(1).map((f) => [f.direction, f.eventType, f.payload]), [
@@ -229,7 +206,7 @@ const timingCases = [
   {
     name: "an SSE server that resets the connection after an event ends the session at once",
     async run(t) {
-      const server = owned(t, await listenHttp((req, res) => {
+      const server = owned(t, await startHttpServer((req, res) => {
         res.writeHead(200, { "content-type": "text/event-stream" });
         res.write("data: first\n\n", () => setTimeout(() => res.socket.resetAndDestroy(), 100));
       }));
@@ -298,7 +275,7 @@ const frameCases = [
     async run(t) {
       const values = ["a", "b", "c"].map((c) => c.repeat(1024 * 1024));
       const body = zlib.gzipSync(values.map((v) => `data: ${v}\n\n`).join(""));
-      const server = owned(t, await listenHttp((req, res) => {
+      const server = owned(t, await startHttpServer((req, res) => {
         res.writeHead(200, { "content-type": "text/event-stream", "content-encoding": "gzip" });
         res.end(body);
       }));

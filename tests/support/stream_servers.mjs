@@ -45,11 +45,12 @@ function track(server) {
   return sockets;
 }
 
-// Writes `count` small events, waiting for the socket to drain whenever it is full.
-function flood(res, count, line) {
+// Writes `count` parts in order, waiting for the socket to drain whenever it is full; stops
+// once the client left.
+export function flood(res, count, line) {
   let i = 0;
   const more = () => {
-    while (i < count) {
+    while (i < count && !res.destroyed) {
       const ok = res.write(line(i++));
       if (!ok) { res.once("drain", more); return; }
     }
@@ -194,6 +195,20 @@ export async function startRawWsServer(afterHandshake) {
 // Accepts the opening handshake, then reads and drops everything: a close is never answered.
 export function startSilentWsServer() {
   return startRawWsServer((socket) => socket.on("data", () => {}));
+}
+
+// A plain HTTP server; `handle(request, response, n)` answers the n-th request (1-based).
+export async function startHttpServer(handle) {
+  let arrived = 0;
+  const server = http.createServer((request, response) => handle(request, response, ++arrived));
+  const sockets = track(server);
+  const port = await listen(server);
+  return {
+    port,
+    url: (path = "/") => `http://127.0.0.1:${port}${path}`,
+    arrived: () => arrived,
+    close: () => closeServer(server, sockets),
+  };
 }
 
 // Accepts connections and hands each socket to `onConnection` as it is, with nothing read
